@@ -1,0 +1,135 @@
+#include "AppInstances.h"
+
+#include "platform/TopLevelWindows.h"
+#include "platform/UserFolders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLockFile>
+#include <QSaveFile>
+#include <cstdlib>
+#include <optional>
+
+namespace {
+
+constexpr int lockWaitMs = 10000;
+
+// Holds the registry's lock; when it cannot be had in time the work goes on without it, since
+// a registry that stops all programs is worse than a rare lost entry.
+class RegistryLock {
+public:
+    explicit RegistryLock(const QString& path)
+        : fLock(path) {
+        fLock.tryLock(lockWaitMs);
+    }
+
+private:
+    QLockFile fLock;
+};
+
+} // namespace
+
+TAppInstances::TAppInstances(const QString& appInstanceId, const QString& folder) {
+    const QString base =
+        folder.isEmpty() ? QString::fromStdString(platform::runtimePath()) : folder;
+    QDir().mkpath(base);
+    const QString stem = QDir(base).filePath(QStringLiteral("instances-") + appInstanceId);
+    fListPath = stem + QStringLiteral(".list");
+    fLockPath = stem + QStringLiteral(".lock");
+}
+
+TAppInstances::~TAppInstances() {
+    leave();
+}
+
+TAppInstances::Contents TAppInstances::load() const {
+    Contents contents;
+    QFile file(fListPath);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        return contents;
+    }
+    // First line: the recorded limit; then one "pid startMark" line per registered process.
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    contents.limit = lines.value(0).trimmed().toInt();
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QList<QByteArray> fields = lines[i].simplified().split(' ');
+        if (fields.size() != 2) {
+            continue;
+        }
+        const Entry entry{fields[0].toUInt(), fields[1].toULongLong()};
+        if (entry.startMark != 0 && platform::processStartMark(entry.pid) == entry.startMark) {
+            contents.entries.append(entry);
+        }
+    }
+    return contents;
+}
+
+void TAppInstances::save(const Contents& contents) const {
+    QByteArray text = QByteArray::number(contents.limit) + '\n';
+    for (const Entry& entry : contents.entries) {
+        text += QByteArray::number(entry.pid) + ' ' + QByteArray::number(entry.startMark) + '\n';
+    }
+    QSaveFile file(fListPath);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(text);
+        file.commit();
+    }
+}
+
+bool TAppInstances::CheckInstance(int maxInstances) {
+    std::optional<platform::ProcessId> first;
+    {
+        const RegistryLock lock(fLockPath);
+        Contents contents = load();
+        if (contents.limit == 0 && maxInstances > 0) {
+            contents.limit = maxInstances;
+        }
+        if (maxInstances > 0 && contents.entries.size() >= contents.limit) {
+            first = contents.entries.first().pid;
+        } else {
+            const platform::ProcessId self = platform::currentProcessId();
+            contents.entries.append({self, platform::processStartMark(self)});
+            fRegistered = true;
+        }
+        save(contents);
+    }
+    if (first) {
+        platform::bringProcessWindowToFront(*first);
+        return false;
+    }
+    return true;
+}
+
+void TAppInstances::CheckMultipleInstances(int maxInstances) {
+    if (!CheckInstance(maxInstances)) {
+        std::exit(0);
+    }
+}
+
+int TAppInstances::InstanceCount() const {
+    return static_cast<int>(load().entries.size());
+}
+
+QList<platform::ProcessId> TAppInstances::ProcessIDs() const {
+    QList<platform::ProcessId> ids;
+    for (const Entry& entry : load().entries) {
+        ids.append(entry.pid);
+    }
+    return ids;
+}
+
+int TAppInstances::RecordedLimit() const {
+    return load().limit;
+}
+
+void TAppInstances::leave() {
+    if (!fRegistered) {
+        return;
+    }
+    const RegistryLock lock(fLockPath);
+    Contents contents = load();
+    const platform::ProcessId self = platform::currentProcessId();
+    contents.entries.removeIf([self](const Entry& entry) { return entry.pid == self; });
+    save(contents);
+    fRegistered = false;
+}

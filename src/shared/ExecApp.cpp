@@ -1,0 +1,104 @@
+#include "ExecApp.h"
+
+#include "platform/CommandLineSyntax.h"
+#include "platform/Processes.h"
+#include "platform/TopLevelWindows.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+TExecApp::TExecApp(QObject* AOwner, std::chrono::milliseconds pollInterval, int pollCount,
+                   WindowProbe windowShown)
+    : QObject(AOwner)
+    , fPollInterval(pollInterval)
+    , fPollCount(pollCount)
+    , fWindowShown(windowShown ? std::move(windowShown) : [](platform::ProcessId pid) {
+        return !platform::visibleTopLevelWindows(pid).empty();
+    }) {
+}
+
+TExecApp::~TExecApp() = default;
+
+void TExecApp::Exec(const QString& AExecName, const QString& AParams, quint8 AWindowState) {
+    Q_UNUSED(AWindowState) // every program starts with a normal window
+    QStringList arguments;
+    for (const std::string& argument : platform::splitCommandLine(AParams.toStdString())) {
+        arguments.append(QString::fromStdString(argument));
+    }
+    Exec(AExecName, arguments);
+}
+
+void TExecApp::Exec(const QString& AExecName, const QStringList& arguments) {
+    std::vector<std::string> argumentTexts;
+    argumentTexts.reserve(static_cast<std::size_t>(arguments.size()));
+    for (const QString& argument : arguments) {
+        argumentTexts.push_back(argument.toStdString());
+    }
+    fProcess = platform::ChildProcess::start(AExecName.toStdString(), argumentTexts,
+                                             platform::currentEnvironment());
+    // The exit is reported on the watcher's thread and handled on this object's thread.
+    fProcess->watchExit([this](int exitCode) {
+        QMetaObject::invokeMethod(
+            this, [this, exitCode] { onProcessTerminate(exitCode); }, Qt::QueuedConnection);
+    });
+}
+
+void TExecApp::ExecAndWaitUntilShow(const QString& AExecName, const QString& AParams,
+                                    quint8 AWindowState) {
+    FEnlapsedTime = 0;
+    setTerminated(false, QString());
+    QElapsedTimer clock;
+    clock.start();
+
+    Exec(AExecName, AParams, AWindowState);
+    fWaiting = true;
+
+    bool found = findProcessWindow();
+    int counter = 0;
+    while (!found && !QCoreApplication::closingDown() && !FAppTerminated) {
+        waitProcessingEvents();
+        found = findProcessWindow();
+        if (++counter >= fPollCount) {
+            FAppTerminated = true;
+            FAppErrors = QStringLiteral("TimeOut");
+        }
+    }
+    FEnlapsedTime = static_cast<quint32>(clock.elapsed());
+    if (!FAppTerminated) {
+        setTerminated(true, FAppErrors);
+    }
+    fProcess->stopWatching();
+    fWaiting = false;
+}
+
+void TExecApp::onProcessTerminate(int ExitCode) {
+    // A report that was on its way when the wait ended must not change the wait's outcome.
+    if (!fWaiting) {
+        return;
+    }
+    setTerminated(true, ExitCode != 0 ? QStringLiteral("ExitCode = ") + QString::number(ExitCode)
+                                      : QString());
+    emit processTerminated();
+}
+
+void TExecApp::setTerminated(bool value, const QString& errors) {
+    FAppTerminated = value;
+    FAppErrors = errors;
+}
+
+bool TExecApp::findProcessWindow() const {
+    return fWindowShown(fProcess->id());
+}
+
+// Waits one poll interval while the user interface goes on; the end of the program cuts the
+// wait short.
+void TExecApp::waitProcessingEvents() {
+    QEventLoop loop;
+    QTimer::singleShot(fPollInterval, &loop, &QEventLoop::quit);
+    const QMetaObject::Connection ended =
+        connect(this, &TExecApp::processTerminated, &loop, &QEventLoop::quit);
+    loop.exec();
+    disconnect(ended);
+}

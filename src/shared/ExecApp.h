@@ -1,0 +1,62 @@
+#pragma once
+
+#include "platform/ChildProcess.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+// Starts another program and, when asked, waits until it shows a visible top-level window.
+// The started program keeps running after the runner is released and after its starter ends.
+class TExecApp final : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::milliseconds defaultPollInterval{500};
+    static constexpr int defaultPollCount = 151;
+    // Whether a process shows a visible top-level window; the desktop is asked by default.
+    using WindowProbe = std::function<bool(platform::ProcessId)>;
+
+    explicit TExecApp(QObject* AOwner = nullptr,
+                      std::chrono::milliseconds pollInterval = defaultPollInterval,
+                      int pollCount = defaultPollCount, WindowProbe windowShown = {});
+    ~TExecApp() override;
+
+    // Starts the program with the parameters split as the system's run time splits a command
+    // line (blanks separate, double quotes group), and returns at once. Errors of the start
+    // (a missing file, no rights) reach the caller with the system's message.
+    void Exec(const QString& AExecName, const QString& AParams, quint8 AWindowState);
+
+    // Starts the program with exactly these arguments.
+    void Exec(const QString& AExecName, const QStringList& arguments);
+
+    // Starts the program and returns when it shows a visible window (AppErrors empty), ends
+    // (empty for exit code 0, else "ExitCode = " and the code), or does neither within the
+    // poll count ("TimeOut"; the program keeps running).
+    void ExecAndWaitUntilShow(const QString& AExecName, const QString& AParams,
+                              quint8 AWindowState);
+
+    QString AppErrors() const { return FAppErrors; }
+    quint32 EnlapsedTime() const { return FEnlapsedTime; }
+
+signals:
+    void processTerminated();
+
+private:
+    void onProcessTerminate(int ExitCode);
+    void setTerminated(bool value, const QString& errors);
+    bool findProcessWindow() const;
+    void waitProcessingEvents();
+
+    std::chrono::milliseconds fPollInterval;
+    int fPollCount;
+    WindowProbe fWindowShown;
+    std::unique_ptr<platform::ChildProcess> fProcess;
+    bool fWaiting = false;
+    quint32 FEnlapsedTime = 0;
+    bool FAppTerminated = false;
+    QString FAppErrors;
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "AppInstances.h"
+
+#include <QString>
+
+// Whether the updater may show its splash; set when it registers.
+bool splashEnabled();
+
+// Sets splashEnabled and registers this process as the only updater: a second one brings the
+// first one's window to the front and ends with exit code 0.
+void registerInstance(TAppInstances& instances, bool aShowSplash);
+
+// Whether another registered process runs the program `exeName` (case ignored). The calling
+// process is never reported.
+bool isProcessRegistered(const TAppInstances& instances, const QString& exeName);
+bool isBrevantRunning(const TAppInstances& instances);
+bool isUpdaterRunning(const TAppInstances& instances);
+
+// The file name of the program a running process runs, or empty.
+QString processNameFromPid(platform::ProcessId pid);

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+// What the launcher, the updater and the ERP client agree on.
+
+// Appended by the launcher to the updater's parameters; the updater refuses to run without it.
+inline const QString launchToken = QStringLiteral("-1E3CF590B71C4D1EA60F3039E84EE521");
+
+// Names the instance registry in which the updater, the launcher and the ERP client see each
+// other.
+inline const QString appInstanceId = QStringLiteral("FCF0FF11-A673-44D0-B7CA-9FB0D90C4A39");
+
+inline const QString brevantExeName = QStringLiteral("brevant.exe");
+inline const QString updaterExeName = QStringLiteral("Voltari.bootstrap.exe");
+inline const QString launcherExeName = QStringLiteral("Brevant.exe");

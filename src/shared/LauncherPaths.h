@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// The installation folders as the launcher sees them, each with a trailing separator.
+struct TLauncherPaths {
+    QString rootPath;
+    QString repositoryPath;
+    QString sharedPath;
+
+    // The folders of the installation whose root is `rootFolder`.
+    static TLauncherPaths fromRoot(const QString& rootFolder);
+};
+
+// Copies repositoryPath + subPath + "/" + fileName over sharedPath + fileName. The new copy
+// replaces the old one only once it is complete, so a failed copy changes nothing.
+bool copyFromRepository(const TLauncherPaths& paths, const QString& subPath,
+                        const QString& fileName);

@@ -1,0 +1,22 @@
+#include "MessageBox.h"
+
+#include <QTextStream>
+
+namespace {
+TMessageBox::Presenter& presenter() {
+    static TMessageBox::Presenter bound;
+    return bound;
+}
+} // namespace
+
+void TMessageBox::setPresenter(Presenter newPresenter) {
+    presenter() = std::move(newPresenter);
+}
+
+void TMessageBox::show(Icon icon, const QString& caption, const QString& text) {
+    if (presenter()) {
+        presenter()(icon, caption, text);
+        return;
+    }
+    QTextStream(stderr) << caption << u": " << text << Qt::endl;
+}

@@ -1,0 +1,17 @@
+#include "WidgetMessageBoxes.h"
+
+#include "shared/MessageBox.h"
+
+#include <QMessageBox>
+
+void bindWidgetMessageBoxes() {
+    TMessageBox::setPresenter(
+        [](TMessageBox::Icon icon, const QString& caption, const QString& text) {
+            const QMessageBox::Icon shown = icon == TMessageBox::Icon::Error ? QMessageBox::Critical
+                                            : icon == TMessageBox::Icon::Warning
+                                                ? QMessageBox::Warning
+                                                : QMessageBox::Information;
+            QMessageBox box(shown, caption, text, QMessageBox::Ok);
+            box.exec();
+        });
+}

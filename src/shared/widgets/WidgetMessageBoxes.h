@@ -1,0 +1,4 @@
+#pragma once
+
+// Binds the core's message boxes to real, ownerless dialog boxes.
+void bindWidgetMessageBoxes();

@@ -1,0 +1,117 @@
+#include "platform/Registry.h"
+
+#include "TestSandbox.h"
+#include "platform/IniText.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+using platform::registry::Hive;
+namespace registry = platform::registry;
+
+const std::string key = "\\Software\\Imbriq S.A.\\Imbriq ERP\\";
+
+struct RoundTripCase {
+    const char* name;
+    std::string value;
+};
+
+class RegistryRoundTrip : public testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(RegistryRoundTrip, GivesBackExactlyWhatWasStored) {
+    for (const Hive hive : {Hive::CurrentUser, Hive::LocalMachine}) {
+        registry::writeString(hive, key, "Value", GetParam().value);
+        EXPECT_EQ(registry::readString(hive, key, "Value"), GetParam().value);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, RegistryRoundTrip,
+    testing::Values(RoundTripCase{"Plain", "ERPPROD"}, RoundTripCase{"Empty", ""},
+                    RoundTripCase{"Long", std::string(20000, 'x') + "end"},
+                    RoundTripCase{"NonAscii", "Ñandú São Paulo €"},
+                    RoundTripCase{"BlanksKept", "  padded  "},
+                    RoundTripCase{"LookLikeSyntax", "a=b\\n[section]\r\n;x\tz\\"}),
+    [](const testing::TestParamInfo<RoundTripCase>& info) { return info.param.name; });
+
+TEST(Registry, MissingValueAndMissingKeyGiveNothingAndTheReadCreatesTheKey) {
+    const std::string freshKey = "Software\\Imbriq S.A.\\Fresh";
+    EXPECT_FALSE(registry::keyExists(Hive::CurrentUser, freshKey));
+    EXPECT_EQ(registry::readString(Hive::CurrentUser, freshKey, "BaseDados"), std::nullopt);
+    EXPECT_TRUE(registry::keyExists(Hive::CurrentUser, freshKey));
+
+    registry::writeString(Hive::CurrentUser, freshKey, "Other", "1");
+    EXPECT_EQ(registry::readString(Hive::CurrentUser, freshKey, "BaseDados"), std::nullopt);
+}
+
+TEST(Registry, ValuesOfOneKeyKeepEachOtherAndHivesAreSeparate) {
+    registry::writeString(Hive::CurrentUser, key, "BaseDados", "ERP");
+    registry::writeString(Hive::CurrentUser, key, "DatabaseConection", "PROD");
+    registry::writeString(Hive::CurrentUser, key, "BaseDados", "ERP2");
+    registry::writeString(Hive::LocalMachine, key, "WindowsUser", "maria");
+
+    EXPECT_EQ(registry::readString(Hive::CurrentUser, key, "BaseDados"), "ERP2");
+    EXPECT_EQ(registry::readString(Hive::CurrentUser, key, "DatabaseConection"), "PROD");
+    EXPECT_EQ(registry::readString(Hive::CurrentUser, key, "WindowsUser"), std::nullopt);
+    EXPECT_EQ(registry::readString(Hive::LocalMachine, key, "WindowsUser"), "maria");
+}
+
+TEST(Registry, ConcurrentWritersLoseNoValue) {
+    constexpr int writers = 6;
+    constexpr int valuesEach = 15;
+    std::vector<std::thread> threads;
+    for (int w = 0; w < writers; ++w) {
+        threads.emplace_back([w] {
+            for (int v = 0; v < valuesEach; ++v) {
+                registry::writeString(Hive::CurrentUser, key,
+                                      "W" + std::to_string(w) + "V" + std::to_string(v),
+                                      std::to_string(w * 100 + v));
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (int w = 0; w < writers; ++w) {
+        for (int v = 0; v < valuesEach; ++v) {
+            EXPECT_EQ(registry::readString(Hive::CurrentUser, key,
+                                           "W" + std::to_string(w) + "V" + std::to_string(v)),
+                      std::to_string(w * 100 + v));
+        }
+    }
+}
+
+#ifndef _WIN32
+// Root may write anywhere, so the unwritable machine store is a folder below a plain file.
+TEST(Registry, AMachineStoreThatCannotBeWrittenIsSkippedSilently) {
+    const std::filesystem::path blocker = makeTestFolder("registry") / "not-a-folder";
+    std::ofstream(blocker) << "x";
+    ::setenv("XDG_CONFIG_DIRS", (blocker / "xdg").c_str(), 1);
+
+    EXPECT_NO_THROW(registry::writeString(Hive::LocalMachine, key, "WindowsUser", "maria"));
+    EXPECT_EQ(registry::readString(Hive::LocalMachine, key, "WindowsUser"), std::nullopt);
+    EXPECT_FALSE(registry::keyExists(Hive::LocalMachine, key));
+}
+
+TEST(Registry, UserStoreIsAnIniFileUnderTheConfigFolder) {
+    registry::writeString(Hive::CurrentUser, key, "BaseDados", "ERP");
+    std::ifstream in(std::filesystem::path(std::getenv("XDG_CONFIG_HOME")) / "Imbriq S.A." /
+                     "Imbriq ERP.ini");
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(text, "[Imbriq ERP]\nBaseDados=ERP\n");
+}
+#endif
+
+TEST(IniText, ReadsWhatPeopleWriteByHand) {
+    const platform::IniEntries entries = platform::parseIni(
+        "; comment\r\n[Imbriq ERP]\r\nBaseDados=ERP\r\n\r\nno separator\n#x=1\nEmpty=\nA\\=B=c=d");
+    const platform::IniEntries expected = {{"BaseDados", "ERP"}, {"Empty", ""}, {"A=B", "c=d"}};
+    EXPECT_EQ(entries, expected);
+}
+
+} // namespace
