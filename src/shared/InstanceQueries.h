@@ -6,6 +6,7 @@
 
 // Whether the updater may show its splash; set when it registers.
 bool splashEnabled();
+void setSplashEnabled(bool enabled);
 
 // Sets splashEnabled and registers this process as the only updater: a second one brings the
 // first one's window to the front and ends with exit code 0.

@@ -1,0 +1,49 @@
+#include "SplashWindow.h"
+
+#include "shared/InstanceQueries.h"
+
+namespace {
+
+struct SplashState {
+    TfSplashWindow::ViewFactory factory;
+    std::unique_ptr<TSplashView> view;
+};
+
+SplashState& state() {
+    static SplashState splash;
+    return splash;
+}
+
+} // namespace
+
+void TfSplashWindow::setViewFactory(ViewFactory factory) {
+    state().view.reset();
+    state().factory = std::move(factory);
+}
+
+void TfSplashWindow::ShowSplash(const QString& action, bool aNewLine, int aPos, int aMax) {
+    if (!splashEnabled() || !state().factory) {
+        return;
+    }
+    if (!state().view) {
+        state().view = state().factory();
+    }
+    state().view->showAction(action, aNewLine, aPos, aMax);
+}
+
+void TfSplashWindow::SetAppInfo(const QString& appUrl, const QString& aBrevantVersion) {
+    if (splashEnabled() && state().view) {
+        state().view->setAppInfo(appUrl, aBrevantVersion);
+    }
+}
+
+void TfSplashWindow::HideSplash(bool destroyIt) {
+    if (!splashEnabled() || !state().view) {
+        return;
+    }
+    if (destroyIt) {
+        state().view.reset();
+    } else {
+        state().view->hideView();
+    }
+}

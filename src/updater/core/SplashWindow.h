@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+// The splash window as core code sees it. The user interface registers how a window is made;
+// tests register a recorder.
+class TSplashView {
+public:
+    virtual ~TSplashView() = default;
+    // Records `action` in the status log (as a new line, or replacing the last one) and sets
+    // the progress bar; a maximum of 0 hides the bar.
+    virtual void showAction(const QString& action, bool aNewLine, int aPos, int aMax) = 0;
+    virtual void setAppInfo(const QString& appUrl, const QString& aBrevantVersion) = 0;
+    virtual void hideView() = 0;
+};
+
+// The splash operations. They do nothing while the splash is not enabled (see
+// splashEnabled()), so code that runs without a splash, such as a worker or a dialog, may call
+// them freely.
+class TfSplashWindow final {
+public:
+    using ViewFactory = std::function<std::unique_ptr<TSplashView>()>;
+
+    TfSplashWindow() = delete;
+
+    static void setViewFactory(ViewFactory factory);
+
+    // Shows the window, creating it when needed, and records the action.
+    static void ShowSplash(const QString& action, bool aNewLine, int aPos, int aMax);
+    // Ignored while there is no window.
+    static void SetAppInfo(const QString& appUrl, const QString& aBrevantVersion);
+    // Hides the window, or destroys it so that the next ShowSplash makes a fresh one.
+    static void HideSplash(bool destroyIt);
+};

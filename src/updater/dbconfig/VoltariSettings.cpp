@@ -1,0 +1,32 @@
+#include "VoltariSettings.h"
+
+#include "platform/Registry.h"
+
+namespace {
+
+QString setting(const char* variable, const QString& valueName, const QString& defaultValue) {
+    if (const QString fromEnvironment = qEnvironmentVariable(variable);
+        !fromEnvironment.isEmpty()) {
+        return fromEnvironment;
+    }
+    const std::optional<std::string> stored =
+        platform::registry::readString(platform::registry::Hive::CurrentUser,
+                                       registryKeyPath.toStdString(), valueName.toStdString());
+    return stored && !stored->empty() ? QString::fromStdString(*stored) : defaultValue;
+}
+
+} // namespace
+
+QString TVoltariSettings::serviceAppUrl() {
+    return setting("VOLTARI_SERVICE_URL", QStringLiteral("ServicoAppUrl"),
+                   QStringLiteral("http://voltari.imbriq.com.br:8180/platform-api/rest/"));
+}
+
+QString TVoltariSettings::defaultServerAddress() {
+    return setting("VOLTARI_DEFAULT_SERVER", QStringLiteral("DefaultServerAddress"),
+                   QStringLiteral("http://voltari.imbriq.com.br"));
+}
+
+QString TVoltariSettings::caCertificateFile() {
+    return setting("VOLTARI_CA_FILE", QStringLiteral("CaCertificateFile"), QString());
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+// The key under which the updater keeps its settings, in the user's and the machine's store.
+inline const QString registryKeyPath = QStringLiteral("\\Software\\Imbriq S.A.\\Imbriq ERP\\");
+
+// Hosts and files that administrators may point elsewhere. Each is an environment variable,
+// else a value under the settings key of the user's store, else a built-in default.
+class TVoltariSettings final {
+public:
+    TVoltariSettings() = delete;
+
+    // The update service, ending in "/" (VOLTARI_SERVICE_URL, "ServicoAppUrl").
+    static QString serviceAppUrl();
+    // The ip of a new host configuration: http and a host, no port, no path
+    // (VOLTARI_DEFAULT_SERVER, "DefaultServerAddress").
+    static QString defaultServerAddress();
+    // An extra CA certificate file for a private update server; empty for the system's trusted
+    // certificates only (VOLTARI_CA_FILE, "CaCertificateFile").
+    static QString caCertificateFile();
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+// The records the artefact distribution passes around and keeps in the local store. ID is the
+// store's row id, 0 while the record was never stored.
+
+struct TSQLReceita {
+    qint64 ID = 0;
+    QString produtoID;
+    QString produtoNome;
+    QString versaoProduto;
+    QString schemaName;
+    QString versaoBanco;
+};
+
+struct TSQLArtefato {
+    qint64 ID = 0;
+    QString nome;
+    QString extensao;
+    QString versao;
+    // Relative path with "/" separators: names the download and the place in the repository.
+    QString fileUri;
+    QString sha1;
+    // Expected size, for progress and totals only.
+    qint32 filesize = 0;
+};
+
+// Ties an artefact (Dest) to its recipe (Source) in the local store.
+struct TSQLArtefatosDaReceita {
+    qint64 ID = 0;
+    qint64 Source = 0;
+    qint64 Dest = 0;
+    QDateTime AssociationTime;
+};
+
+struct TSQLConfigGeral {
+    qint64 ID = 0;
+    QDateTime UltimoBoot;
+    QString UltimoTNS;
+    QString Question;
+};
