@@ -22,7 +22,8 @@ constexpr int aboveNormalNice = -5;
 
 // The child between fork and exec may only make async-signal-safe calls.
 [[noreturn]] void execChild(const char* program, char* const* argv, char* const* envp,
-                            int errorPipe) {
+                            int errorPipe)
+{
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -42,7 +43,8 @@ constexpr int aboveNormalNice = -5;
     ::_exit(127);
 }
 
-std::vector<char*> pointersOf(std::vector<std::string>& texts) {
+std::vector<char*> pointersOf(std::vector<std::string>& texts)
+{
     std::vector<char*> pointers;
     pointers.reserve(texts.size() + 1);
     for (std::string& text : texts) {
@@ -52,7 +54,8 @@ std::vector<char*> pointersOf(std::vector<std::string>& texts) {
     return pointers;
 }
 
-int exitCodeOf(const siginfo_t& info) {
+int exitCodeOf(const siginfo_t& info)
+{
     return info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
 }
 
@@ -64,7 +67,8 @@ struct ChildProcess::State {
     std::thread watcher;
     std::atomic_bool stopping{false};
 
-    ~State() {
+    ~State()
+    {
         if (stopEvent >= 0) {
             ::close(stopEvent);
         }
@@ -72,16 +76,18 @@ struct ChildProcess::State {
 };
 
 ChildProcess::ChildProcess(std::unique_ptr<State> state)
-    : d_(std::move(state)) {
-}
+    : d_(std::move(state))
+{}
 
-ChildProcess::~ChildProcess() {
+ChildProcess::~ChildProcess()
+{
     stopWatching();
 }
 
 std::unique_ptr<ChildProcess> ChildProcess::start(const std::string& program,
                                                   const std::vector<std::string>& arguments,
-                                                  const std::vector<std::string>& environment) {
+                                                  const std::vector<std::string>& environment)
+{
     std::vector<std::string> argvTexts{program};
     argvTexts.insert(argvTexts.end(), arguments.begin(), arguments.end());
     std::vector<std::string> envTexts = environment;
@@ -123,11 +129,13 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const std::string& program,
     return std::unique_ptr<ChildProcess>(new ChildProcess(std::move(state)));
 }
 
-ProcessId ChildProcess::id() const {
+ProcessId ChildProcess::id() const
+{
     return d_->pid;
 }
 
-void ChildProcess::watchExit(std::function<void(int exitCode)> onExit) {
+void ChildProcess::watchExit(std::function<void(int exitCode)> onExit)
+{
     stopWatching();
     d_->stopping = false;
     d_->watcher = std::thread([state = d_.get(), onExit = std::move(onExit)] {
@@ -163,7 +171,8 @@ void ChildProcess::watchExit(std::function<void(int exitCode)> onExit) {
     });
 }
 
-void ChildProcess::stopWatching() {
+void ChildProcess::stopWatching()
+{
     if (!d_->watcher.joinable()) {
         return;
     }

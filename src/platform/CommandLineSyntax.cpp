@@ -2,7 +2,8 @@
 
 namespace platform {
 
-std::vector<std::string> splitCommandLine(const std::string& commandLine) {
+std::vector<std::string> splitCommandLine(const std::string& commandLine)
+{
     std::vector<std::string> arguments;
     std::string current;
     bool inArgument = false;
@@ -55,7 +56,8 @@ std::vector<std::string> splitCommandLine(const std::string& commandLine) {
     return arguments;
 }
 
-std::string quoteArgument(const std::string& argument) {
+std::string quoteArgument(const std::string& argument)
+{
     if (!argument.empty() && argument.find_first_of(" \t\n\v\"") == std::string::npos) {
         return argument;
     }

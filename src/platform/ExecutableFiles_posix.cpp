@@ -6,7 +6,8 @@
 
 namespace platform {
 
-bool makeExecutableIfProgram(const std::string& path) {
+bool makeExecutableIfProgram(const std::string& path)
+{
     std::array<char, 4> head{};
     {
         std::ifstream in(path, std::ios::binary);

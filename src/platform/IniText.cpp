@@ -3,7 +3,8 @@
 namespace platform {
 namespace {
 
-std::string escape(const std::string& text, bool isName) {
+std::string escape(const std::string& text, bool isName)
+{
     std::string out;
     out.reserve(text.size());
     for (const char c : text) {
@@ -30,7 +31,8 @@ std::string escape(const std::string& text, bool isName) {
     return out;
 }
 
-char unescaped(char c) {
+char unescaped(char c)
+{
     switch (c) {
     case 'n':
         return '\n';
@@ -45,7 +47,8 @@ char unescaped(char c) {
 
 } // namespace
 
-IniEntries parseIni(const std::string& text) {
+IniEntries parseIni(const std::string& text)
+{
     IniEntries entries;
     std::size_t start = 0;
     while (start < text.size()) {
@@ -83,7 +86,8 @@ IniEntries parseIni(const std::string& text) {
     return entries;
 }
 
-std::string formatIni(const std::string& section, const IniEntries& entries) {
+std::string formatIni(const std::string& section, const IniEntries& entries)
+{
     std::string text = "[" + section + "]\n";
     for (const auto& [name, value] : entries) {
         text += escape(name, true) + "=" + escape(value, false) + "\n";

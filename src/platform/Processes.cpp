@@ -4,7 +4,8 @@
 
 namespace platform {
 
-std::vector<std::string> withoutHiddenEntries(std::vector<std::string> entries) {
+std::vector<std::string> withoutHiddenEntries(std::vector<std::string> entries)
+{
     std::erase_if(entries, [](const std::string& entry) { return entry.starts_with('='); });
     return entries;
 }

@@ -11,18 +11,21 @@ extern char** environ;
 namespace platform {
 namespace {
 
-std::string procPath(ProcessId pid, const char* entry) {
+std::string procPath(ProcessId pid, const char* entry)
+{
     return "/proc/" + std::to_string(pid) + "/" + entry;
 }
 
-std::string readWholeFile(const std::string& path) {
+std::string readWholeFile(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // The fields of /proc/PID/stat after the program name, which may itself hold blanks and
 // parentheses: field 3 (the state) comes first.
-std::vector<std::string> statFieldsAfterName(ProcessId pid) {
+std::vector<std::string> statFieldsAfterName(ProcessId pid)
+{
     const std::string stat = readWholeFile(procPath(pid, "stat"));
     const std::size_t close = stat.rfind(')');
     std::vector<std::string> fields;
@@ -44,7 +47,8 @@ std::vector<std::string> statFieldsAfterName(ProcessId pid) {
     return fields;
 }
 
-std::vector<std::string> ownCommandLineArguments() {
+std::vector<std::string> ownCommandLineArguments()
+{
     const std::string cmdline = readWholeFile("/proc/self/cmdline");
     std::vector<std::string> arguments;
     std::size_t start = 0;
@@ -61,11 +65,13 @@ std::vector<std::string> ownCommandLineArguments() {
 
 } // namespace
 
-ProcessId currentProcessId() {
+ProcessId currentProcessId()
+{
     return static_cast<ProcessId>(::getpid());
 }
 
-std::vector<ProcessId> runningProcessIds() {
+std::vector<ProcessId> runningProcessIds()
+{
     std::vector<ProcessId> ids;
     DIR* proc = ::opendir("/proc");
     if (proc == nullptr) {
@@ -84,7 +90,8 @@ std::vector<ProcessId> runningProcessIds() {
     return ids;
 }
 
-std::string executableFileName(ProcessId pid) {
+std::string executableFileName(ProcessId pid)
+{
     std::string target(4096, '\0');
     const ssize_t length = ::readlink(procPath(pid, "exe").c_str(), target.data(), target.size());
     if (length <= 0) {
@@ -100,11 +107,13 @@ std::string executableFileName(ProcessId pid) {
     return target.substr(target.rfind('/') + 1);
 }
 
-bool isProcessAlive(ProcessId pid) {
+bool isProcessAlive(ProcessId pid)
+{
     return processStartMark(pid) != 0;
 }
 
-std::uint64_t processStartMark(ProcessId pid) {
+std::uint64_t processStartMark(ProcessId pid)
+{
     // Field 22 is the start time in clock ticks since boot; a zombie has ended already.
     const std::vector<std::string> fields = statFieldsAfterName(pid);
     if (fields.size() < 20 || fields[0] == "Z" || fields[0] == "X") {
@@ -117,7 +126,8 @@ std::uint64_t processStartMark(ProcessId pid) {
     return startTime + 1;
 }
 
-std::vector<std::string> currentEnvironment() {
+std::vector<std::string> currentEnvironment()
+{
     std::vector<std::string> entries;
     for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
         entries.emplace_back(*entry);
@@ -125,7 +135,8 @@ std::vector<std::string> currentEnvironment() {
     return withoutHiddenEntries(std::move(entries));
 }
 
-std::string rawCommandLine() {
+std::string rawCommandLine()
+{
     const std::vector<std::string> arguments = ownCommandLineArguments();
     std::string line;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -134,7 +145,8 @@ std::string rawCommandLine() {
     return line;
 }
 
-std::vector<std::string> commandLineArguments() {
+std::vector<std::string> commandLineArguments()
+{
     return ownCommandLineArguments();
 }
 

@@ -21,12 +21,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string environmentValue(const char* name) {
+std::string environmentValue(const char* name)
+{
     const char* value = std::getenv(name);
     return value != nullptr ? value : "";
 }
 
-fs::path hiveFolder(Hive hive) {
+fs::path hiveFolder(Hive hive)
+{
     if (hive == Hive::CurrentUser) {
         const std::string configHome = environmentValue("XDG_CONFIG_HOME");
         if (configHome.starts_with('/')) {
@@ -40,7 +42,8 @@ fs::path hiveFolder(Hive hive) {
     return first.starts_with('/') ? fs::path(first) : fs::path("/etc/xdg");
 }
 
-fs::path keyFile(Hive hive, const std::string& keyPath) {
+fs::path keyFile(Hive hive, const std::string& keyPath)
+{
     std::vector<std::string> parts;
     std::size_t start = 0;
     while (start <= keyPath.size()) {
@@ -66,18 +69,21 @@ fs::path keyFile(Hive hive, const std::string& keyPath) {
     return file / (parts.back() + ".ini");
 }
 
-std::string sectionName(const fs::path& file) {
+std::string sectionName(const fs::path& file)
+{
     return file.stem().string();
 }
 
 // Opens (creating when missing) the key's file and its folders; -1 when that is not possible.
-int openKey(const fs::path& file) {
+int openKey(const fs::path& file)
+{
     std::error_code ignored;
     fs::create_directories(file.parent_path(), ignored);
     return ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
 }
 
-std::string readAll(int fd) {
+std::string readAll(int fd)
+{
     std::string text;
     char buffer[4096];
     ::lseek(fd, 0, SEEK_SET);
@@ -99,7 +105,8 @@ class KeyLock {
 public:
     // Opens (creating when missing) and locks the key's file. A writer replaces the file while
     // others wait, so the lock counts only when it is on the file that is there now.
-    KeyLock(const fs::path& file, int operation) {
+    KeyLock(const fs::path& file, int operation)
+    {
         for (;;) {
             fd_ = openKey(file);
             if (fd_ < 0) {
@@ -116,7 +123,8 @@ public:
             ::close(fd_);
         }
     }
-    ~KeyLock() {
+    ~KeyLock()
+    {
         if (fd_ >= 0) {
             ::close(fd_);
         }
@@ -131,13 +139,15 @@ private:
     int fd_ = -1;
 };
 
-std::optional<std::string> valueOf(const IniEntries& entries, const std::string& valueName) {
+std::optional<std::string> valueOf(const IniEntries& entries, const std::string& valueName)
+{
     const auto found = std::find_if(entries.begin(), entries.end(),
                                     [&](const auto& entry) { return entry.first == valueName; });
     return found != entries.end() ? std::optional(found->second) : std::nullopt;
 }
 
-void writeAllOrThrow(const fs::path& path, const std::string& text) {
+void writeAllOrThrow(const fs::path& path, const std::string& text)
+{
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) {
         throw RegistryError("Cannot write " + path.string() + ": " + std::strerror(errno));
@@ -163,7 +173,8 @@ void writeAllOrThrow(const fs::path& path, const std::string& text) {
 } // namespace
 
 std::optional<std::string> readString(Hive hive, const std::string& keyPath,
-                                      const std::string& valueName) {
+                                      const std::string& valueName)
+{
     const fs::path file = keyFile(hive, keyPath);
     const KeyLock key(file, LOCK_SH);
     if (key.isOpen()) {
@@ -179,7 +190,8 @@ std::optional<std::string> readString(Hive hive, const std::string& keyPath,
 }
 
 void writeString(Hive hive, const std::string& keyPath, const std::string& valueName,
-                 const std::string& value) {
+                 const std::string& value)
+{
     const fs::path file = keyFile(hive, keyPath);
     const KeyLock key(file, LOCK_EX);
     if (!key.isOpen()) {
@@ -209,7 +221,8 @@ void writeString(Hive hive, const std::string& keyPath, const std::string& value
     }
 }
 
-bool keyExists(Hive hive, const std::string& keyPath) {
+bool keyExists(Hive hive, const std::string& keyPath)
+{
     return fs::exists(keyFile(hive, keyPath));
 }
 

@@ -19,7 +19,8 @@ constexpr std::uint32_t iconicState = 3;
 
 template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
-template <typename T> Reply<T> reply(T* raw) {
+template <typename T> Reply<T> reply(T* raw)
+{
     return Reply<T>(raw, &std::free);
 }
 
@@ -33,7 +34,8 @@ struct WindowFacts {
 class Display {
 public:
     Display()
-        : connection_(xcb_connect(nullptr, nullptr)) {
+        : connection_(xcb_connect(nullptr, nullptr))
+    {
         if (xcb_connection_has_error(connection_) != 0) {
             return;
         }
@@ -47,7 +49,8 @@ public:
 
     bool isOpen() const { return root_ != XCB_WINDOW_NONE; }
 
-    xcb_atom_t atom(const char* name) {
+    xcb_atom_t atom(const char* name)
+    {
         const auto cookie =
             xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
         const auto answer = reply(xcb_intern_atom_reply(connection_, cookie, nullptr));
@@ -55,7 +58,8 @@ public:
     }
 
     // The client windows a window manager lists, when one does.
-    std::optional<std::vector<xcb_window_t>> managedClients() {
+    std::optional<std::vector<xcb_window_t>> managedClients()
+    {
         const auto cookie = xcb_get_property(connection_, 0, root_, atom("_NET_CLIENT_LIST"),
                                              XCB_ATOM_WINDOW, 0, 65536);
         const auto answer = reply(xcb_get_property_reply(connection_, cookie, nullptr));
@@ -68,7 +72,8 @@ public:
         return std::vector<xcb_window_t>(windows, windows + count);
     }
 
-    std::vector<xcb_window_t> rootChildren() {
+    std::vector<xcb_window_t> rootChildren()
+    {
         const auto answer =
             reply(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr));
         if (!answer) {
@@ -78,7 +83,8 @@ public:
         return {children, children + xcb_query_tree_children_length(answer.get())};
     }
 
-    std::vector<WindowFacts> topLevelWindows() {
+    std::vector<WindowFacts> topLevelWindows()
+    {
         std::vector<xcb_window_t> ids = managedClients().value_or(std::vector<xcb_window_t>());
         if (ids.empty()) {
             ids = rootChildren();
@@ -140,7 +146,8 @@ public:
         return windows;
     }
 
-    void raiseAndFocus(const WindowFacts& window) {
+    void raiseAndFocus(const WindowFacts& window)
+    {
         if (!window.viewable) {
             xcb_map_window(connection_, window.id);
         }
@@ -164,7 +171,8 @@ public:
     }
 
 private:
-    bool queryResourceExtension() {
+    bool queryResourceExtension()
+    {
         const xcb_query_extension_reply_t* extension =
             xcb_get_extension_data(connection_, &xcb_res_id);
         if (extension == nullptr || extension->present == 0) {
@@ -176,7 +184,8 @@ private:
                            (version->server_major == 1 && version->server_minor >= 2));
     }
 
-    std::optional<ProcessId> resourceOwnerPid(xcb_res_query_client_ids_cookie_t cookie) {
+    std::optional<ProcessId> resourceOwnerPid(xcb_res_query_client_ids_cookie_t cookie)
+    {
         const auto answer = reply(xcb_res_query_client_ids_reply(connection_, cookie, nullptr));
         if (!answer) {
             return std::nullopt;
@@ -198,7 +207,8 @@ private:
 
 } // namespace
 
-std::vector<WindowHandle> visibleTopLevelWindows(ProcessId pid) {
+std::vector<WindowHandle> visibleTopLevelWindows(ProcessId pid)
+{
     Display display;
     if (!display.isOpen()) {
         return {};
@@ -212,7 +222,8 @@ std::vector<WindowHandle> visibleTopLevelWindows(ProcessId pid) {
     return found;
 }
 
-bool bringProcessWindowToFront(ProcessId pid) {
+bool bringProcessWindowToFront(ProcessId pid)
+{
     Display display;
     if (!display.isOpen()) {
         return false;

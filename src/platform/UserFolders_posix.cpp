@@ -8,31 +8,36 @@
 namespace platform {
 namespace {
 
-std::string environmentValue(const char* name) {
+std::string environmentValue(const char* name)
+{
     const char* value = std::getenv(name);
     return value != nullptr ? value : "";
 }
 
-std::string withoutTrailingSlash(std::string path) {
+std::string withoutTrailingSlash(std::string path)
+{
     while (path.size() > 1 && path.back() == '/') {
         path.pop_back();
     }
     return path;
 }
 
-std::string passwordEntryHome() {
+std::string passwordEntryHome()
+{
     const passwd* entry = ::getpwuid(::getuid());
     return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "/";
 }
 
 } // namespace
 
-std::string profilePath() {
+std::string profilePath()
+{
     const std::string home = environmentValue("HOME");
     return withoutTrailingSlash(home.empty() ? passwordEntryHome() : home);
 }
 
-std::string roamingDataPath() {
+std::string roamingDataPath()
+{
     const std::string dataHome = environmentValue("XDG_DATA_HOME");
     // The base directory rules ignore a relative value.
     if (dataHome.starts_with('/')) {
@@ -41,12 +46,14 @@ std::string roamingDataPath() {
     return profilePath() + "/.local/share";
 }
 
-std::string tempPath() {
+std::string tempPath()
+{
     const std::string tmp = environmentValue("TMPDIR");
     return withoutTrailingSlash(tmp.starts_with('/') ? tmp : "/tmp");
 }
 
-std::string runtimePath() {
+std::string runtimePath()
+{
     const std::string runtime = environmentValue("XDG_RUNTIME_DIR");
     if (runtime.starts_with('/')) {
         return withoutTrailingSlash(runtime);
@@ -64,7 +71,8 @@ std::string runtimePath() {
     return privateFolder;
 }
 
-std::string userName() {
+std::string userName()
+{
     if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_name) {
         return entry->pw_name;
     }

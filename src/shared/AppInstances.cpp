@@ -19,7 +19,8 @@ constexpr int lockWaitMs = 10000;
 class RegistryLock {
 public:
     explicit RegistryLock(const QString& path)
-        : fLock(path) {
+        : fLock(path)
+    {
         fLock.tryLock(lockWaitMs);
     }
 
@@ -29,7 +30,8 @@ private:
 
 } // namespace
 
-TAppInstances::TAppInstances(const QString& appInstanceId, const QString& folder) {
+TAppInstances::TAppInstances(const QString& appInstanceId, const QString& folder)
+{
     const QString base =
         folder.isEmpty() ? QString::fromStdString(platform::runtimePath()) : folder;
     QDir().mkpath(base);
@@ -38,11 +40,13 @@ TAppInstances::TAppInstances(const QString& appInstanceId, const QString& folder
     fLockPath = stem + QStringLiteral(".lock");
 }
 
-TAppInstances::~TAppInstances() {
+TAppInstances::~TAppInstances()
+{
     leave();
 }
 
-TAppInstances::Contents TAppInstances::load() const {
+TAppInstances::Contents TAppInstances::load() const
+{
     Contents contents;
     QFile file(fListPath);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
@@ -64,7 +68,8 @@ TAppInstances::Contents TAppInstances::load() const {
     return contents;
 }
 
-void TAppInstances::save(const Contents& contents) const {
+void TAppInstances::save(const Contents& contents) const
+{
     QByteArray text = QByteArray::number(contents.limit) + '\n';
     for (const Entry& entry : contents.entries) {
         text += QByteArray::number(entry.pid) + ' ' + QByteArray::number(entry.startMark) + '\n';
@@ -76,7 +81,8 @@ void TAppInstances::save(const Contents& contents) const {
     }
 }
 
-bool TAppInstances::CheckInstance(int maxInstances) {
+bool TAppInstances::CheckInstance(int maxInstances)
+{
     std::optional<platform::ProcessId> first;
     {
         const RegistryLock lock(fLockPath);
@@ -100,17 +106,20 @@ bool TAppInstances::CheckInstance(int maxInstances) {
     return true;
 }
 
-void TAppInstances::CheckMultipleInstances(int maxInstances) {
+void TAppInstances::CheckMultipleInstances(int maxInstances)
+{
     if (!CheckInstance(maxInstances)) {
         std::exit(0);
     }
 }
 
-int TAppInstances::InstanceCount() const {
+int TAppInstances::InstanceCount() const
+{
     return static_cast<int>(load().entries.size());
 }
 
-QList<platform::ProcessId> TAppInstances::ProcessIDs() const {
+QList<platform::ProcessId> TAppInstances::ProcessIDs() const
+{
     QList<platform::ProcessId> ids;
     for (const Entry& entry : load().entries) {
         ids.append(entry.pid);
@@ -118,11 +127,13 @@ QList<platform::ProcessId> TAppInstances::ProcessIDs() const {
     return ids;
 }
 
-int TAppInstances::RecordedLimit() const {
+int TAppInstances::RecordedLimit() const
+{
     return load().limit;
 }
 
-void TAppInstances::leave() {
+void TAppInstances::leave()
+{
     if (!fRegistered) {
         return;
     }

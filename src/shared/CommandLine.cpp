@@ -4,10 +4,11 @@
 
 TCommandLine::TCommandLine(QString rawLine, QStringList parameters)
     : fRawLine(std::move(rawLine))
-    , fParams(std::move(parameters)) {
-}
+    , fParams(std::move(parameters))
+{}
 
-TCommandLine TCommandLine::current() {
+TCommandLine TCommandLine::current()
+{
     QStringList parameters;
     const std::vector<std::string> arguments = platform::commandLineArguments();
     for (std::size_t i = 1; i < arguments.size(); ++i) {
@@ -16,11 +17,13 @@ TCommandLine TCommandLine::current() {
     return {QString::fromStdString(platform::rawCommandLine()), parameters};
 }
 
-bool TCommandLine::hasToken(const QString& token) const {
+bool TCommandLine::hasToken(const QString& token) const
+{
     return fRawLine.contains(token, Qt::CaseSensitive);
 }
 
-bool TCommandLine::paramValue(const QString& name, QString& value) const {
+bool TCommandLine::paramValue(const QString& name, QString& value) const
+{
     const QString key = name + u'=';
     for (const QString& param : fParams) {
         if (param.contains(key, Qt::CaseSensitive)) {
@@ -31,27 +34,33 @@ bool TCommandLine::paramValue(const QString& name, QString& value) const {
     return false;
 }
 
-QString TCommandLine::joinedParams() const {
+QString TCommandLine::joinedParams() const
+{
     return fParams.join(u' ');
 }
 
-bool hasCommandLineToken(const QString& token) {
+bool hasCommandLineToken(const QString& token)
+{
     return TCommandLine::current().hasToken(token);
 }
 
-bool getParamValue(const QString& name, QString& value) {
+bool getParamValue(const QString& name, QString& value)
+{
     return TCommandLine::current().paramValue(name, value);
 }
 
-QString buildParam(const QString& name, const QString& value) {
+QString buildParam(const QString& name, const QString& value)
+{
     return name + u'=' + value;
 }
 
-QString joinAllParams() {
+QString joinAllParams()
+{
     return TCommandLine::current().joinedParams();
 }
 
-QString joinUniqueParams(const QStringList& texts) {
+QString joinUniqueParams(const QStringList& texts)
+{
     QString result;
     for (const QString& text : texts) {
         if (text.isEmpty() || !result.contains(text, Qt::CaseSensitive)) {

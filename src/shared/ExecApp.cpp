@@ -16,12 +16,13 @@ TExecApp::TExecApp(QObject* AOwner, std::chrono::milliseconds pollInterval, int 
     , fPollCount(pollCount)
     , fWindowShown(windowShown ? std::move(windowShown) : [](platform::ProcessId pid) {
         return !platform::visibleTopLevelWindows(pid).empty();
-    }) {
-}
+    })
+{}
 
 TExecApp::~TExecApp() = default;
 
-void TExecApp::Exec(const QString& AExecName, const QString& AParams, quint8 AWindowState) {
+void TExecApp::Exec(const QString& AExecName, const QString& AParams, quint8 AWindowState)
+{
     Q_UNUSED(AWindowState) // every program starts with a normal window
     QStringList arguments;
     for (const std::string& argument : platform::splitCommandLine(AParams.toStdString())) {
@@ -30,7 +31,8 @@ void TExecApp::Exec(const QString& AExecName, const QString& AParams, quint8 AWi
     Exec(AExecName, arguments);
 }
 
-void TExecApp::Exec(const QString& AExecName, const QStringList& arguments) {
+void TExecApp::Exec(const QString& AExecName, const QStringList& arguments)
+{
     std::vector<std::string> argumentTexts;
     argumentTexts.reserve(static_cast<std::size_t>(arguments.size()));
     for (const QString& argument : arguments) {
@@ -46,7 +48,8 @@ void TExecApp::Exec(const QString& AExecName, const QStringList& arguments) {
 }
 
 void TExecApp::ExecAndWaitUntilShow(const QString& AExecName, const QString& AParams,
-                                    quint8 AWindowState) {
+                                    quint8 AWindowState)
+{
     FEnlapsedTime = 0;
     setTerminated(false, QString());
     QElapsedTimer clock;
@@ -73,7 +76,8 @@ void TExecApp::ExecAndWaitUntilShow(const QString& AExecName, const QString& APa
     fWaiting = false;
 }
 
-void TExecApp::onProcessTerminate(int ExitCode) {
+void TExecApp::onProcessTerminate(int ExitCode)
+{
     // A report that was on its way when the wait ended must not change the wait's outcome.
     if (!fWaiting) {
         return;
@@ -83,18 +87,21 @@ void TExecApp::onProcessTerminate(int ExitCode) {
     emit processTerminated();
 }
 
-void TExecApp::setTerminated(bool value, const QString& errors) {
+void TExecApp::setTerminated(bool value, const QString& errors)
+{
     FAppTerminated = value;
     FAppErrors = errors;
 }
 
-bool TExecApp::findProcessWindow() const {
+bool TExecApp::findProcessWindow() const
+{
     return fWindowShown(fProcess->id());
 }
 
 // Waits one poll interval while the user interface goes on; the end of the program cuts the
 // wait short.
-void TExecApp::waitProcessingEvents() {
+void TExecApp::waitProcessingEvents()
+{
     QEventLoop loop;
     QTimer::singleShot(fPollInterval, &loop, &QEventLoop::quit);
     const QMetaObject::Connection ended =

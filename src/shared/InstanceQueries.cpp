@@ -8,16 +8,24 @@ namespace {
 std::atomic_bool gSplashEnabled{false};
 }
 
-bool splashEnabled() {
+bool splashEnabled()
+{
     return gSplashEnabled;
 }
 
-void registerInstance(TAppInstances& instances, bool aShowSplash) {
-    gSplashEnabled = aShowSplash;
+void setSplashEnabled(bool enabled)
+{
+    gSplashEnabled = enabled;
+}
+
+void registerInstance(TAppInstances& instances, bool aShowSplash)
+{
+    setSplashEnabled(aShowSplash);
     instances.CheckMultipleInstances(1);
 }
 
-bool isProcessRegistered(const TAppInstances& instances, const QString& exeName) {
+bool isProcessRegistered(const TAppInstances& instances, const QString& exeName)
+{
     const platform::ProcessId self = platform::currentProcessId();
     const QList<platform::ProcessId> ids = instances.ProcessIDs();
     for (auto it = ids.crbegin(); it != ids.crend(); ++it) {
@@ -28,14 +36,17 @@ bool isProcessRegistered(const TAppInstances& instances, const QString& exeName)
     return false;
 }
 
-bool isBrevantRunning(const TAppInstances& instances) {
+bool isBrevantRunning(const TAppInstances& instances)
+{
     return isProcessRegistered(instances, brevantExeName);
 }
 
-bool isUpdaterRunning(const TAppInstances& instances) {
+bool isUpdaterRunning(const TAppInstances& instances)
+{
     return isProcessRegistered(instances, updaterExeName);
 }
 
-QString processNameFromPid(platform::ProcessId pid) {
+QString processNameFromPid(platform::ProcessId pid)
+{
     return QString::fromStdString(platform::executableFileName(pid));
 }

@@ -3,17 +3,20 @@
 #include <QTextStream>
 
 namespace {
-TMessageBox::Presenter& presenter() {
+TMessageBox::Presenter& presenter()
+{
     static TMessageBox::Presenter bound;
     return bound;
 }
 } // namespace
 
-void TMessageBox::setPresenter(Presenter newPresenter) {
+void TMessageBox::setPresenter(Presenter newPresenter)
+{
     presenter() = std::move(newPresenter);
 }
 
-void TMessageBox::show(Icon icon, const QString& caption, const QString& text) {
+void TMessageBox::show(Icon icon, const QString& caption, const QString& text)
+{
     if (presenter()) {
         presenter()(icon, caption, text);
         return;

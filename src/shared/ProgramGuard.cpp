@@ -4,7 +4,8 @@
 
 #include <exception>
 
-int runGuarded(const QString& caption, const std::function<int()>& body) {
+int runGuarded(const QString& caption, const std::function<int()>& body)
+{
     try {
         return body();
     } catch (const std::exception& error) {

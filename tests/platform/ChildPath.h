@@ -3,6 +3,7 @@
 #include <string>
 
 // The helper program the OS layer's tests start.
-inline std::string childProgram() {
+inline std::string childProgram()
+{
     return PLATFORM_CHILD_PATH;
 }

@@ -22,7 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::vector<std::string> reportLines(const fs::path& file, const std::string& prefix) {
+std::vector<std::string> reportLines(const fs::path& file, const std::string& prefix)
+{
     std::ifstream in(file, std::ios::binary);
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) {
@@ -34,7 +35,8 @@ std::vector<std::string> reportLines(const fs::path& file, const std::string& pr
 }
 
 int runToEnd(const std::string& program, const std::vector<std::string>& arguments,
-             const std::vector<std::string>& environment) {
+             const std::vector<std::string>& environment)
+{
     std::atomic_int exitCode{-1};
     std::atomic_bool ended{false};
     const auto child = platform::ChildProcess::start(program, arguments, environment);
@@ -46,7 +48,8 @@ int runToEnd(const std::string& program, const std::vector<std::string>& argumen
     return exitCode;
 }
 
-TEST(ChildProcess, PassesArgumentsAndExactlyTheGivenEnvironment) {
+TEST(ChildProcess, PassesArgumentsAndExactlyTheGivenEnvironment)
+{
     const fs::path report = makeTestFolder("child-env") / "report.txt";
     const std::vector<std::string> arguments = {"report", report.string(), "two words",
                                                 "",       "quote\"inside", "ÑANDÚ"};
@@ -60,13 +63,15 @@ TEST(ChildProcess, PassesArgumentsAndExactlyTheGivenEnvironment) {
 #endif
 }
 
-TEST(ChildProcess, ReportsTheExitCodeOnItsOwnThread) {
+TEST(ChildProcess, ReportsTheExitCodeOnItsOwnThread)
+{
     for (const int code : {0, 3, 255}) {
         EXPECT_EQ(runToEnd(childProgram(), {"exit", std::to_string(code)}, {}), code);
     }
 }
 
-TEST(ChildProcess, AProgramThatCannotStartRaisesTheSystemsMessage) {
+TEST(ChildProcess, AProgramThatCannotStartRaisesTheSystemsMessage)
+{
     const std::string missing = (makeTestFolder("missing") / "no-such-program.exe").string();
     try {
         platform::ChildProcess::start(missing, {}, {});
@@ -80,7 +85,8 @@ TEST(ChildProcess, AProgramThatCannotStartRaisesTheSystemsMessage) {
     }
 }
 
-TEST(ChildProcess, AProgramPathWithBlanksStarts) {
+TEST(ChildProcess, AProgramPathWithBlanksStarts)
+{
     const fs::path folder = makeTestFolder("path with blanks") / "sub folder";
     fs::create_directories(folder);
     const fs::path copy = folder / fs::path(childProgram()).filename();
@@ -88,7 +94,8 @@ TEST(ChildProcess, AProgramPathWithBlanksStarts) {
     EXPECT_EQ(runToEnd(copy.string(), {"exit", "7"}, {}), 7);
 }
 
-TEST(ChildProcess, KeepsRunningWhenReleased) {
+TEST(ChildProcess, KeepsRunningWhenReleased)
+{
     platform::ProcessId pid = 0;
     {
         const auto child = platform::ChildProcess::start(childProgram(), {"sleep"}, {});
@@ -100,7 +107,8 @@ TEST(ChildProcess, KeepsRunningWhenReleased) {
     EXPECT_TRUE(waitUntil([&] { return !platform::isProcessAlive(pid); }, 10s));
 }
 
-TEST(ChildProcess, StopWatchingReturnsWhileTheProgramRuns) {
+TEST(ChildProcess, StopWatchingReturnsWhileTheProgramRuns)
+{
     std::atomic_bool called{false};
     const auto child = platform::ChildProcess::start(childProgram(), {"sleep"}, {});
     child->watchExit([&](int) { called = true; });
@@ -111,7 +119,8 @@ TEST(ChildProcess, StopWatchingReturnsWhileTheProgramRuns) {
 }
 
 #ifndef _WIN32
-TEST(ChildProcess, HandsOverNoOpenFileAndRunsAboveNormalPriorityWhereAllowed) {
+TEST(ChildProcess, HandsOverNoOpenFileAndRunsAboveNormalPriorityWhereAllowed)
+{
     const fs::path report = makeTestFolder("child-fds") / "report.txt";
     const int inheritable = ::open(report.parent_path().c_str(), O_RDONLY);
     ASSERT_GE(inheritable, 3);
@@ -127,7 +136,8 @@ TEST(ChildProcess, HandsOverNoOpenFileAndRunsAboveNormalPriorityWhereAllowed) {
     }
 }
 
-TEST(ChildProcess, AProgramKilledBySignalReportsSignalPlus128) {
+TEST(ChildProcess, AProgramKilledBySignalReportsSignalPlus128)
+{
     std::atomic_int exitCode{-1};
     const auto child = platform::ChildProcess::start(childProgram(), {"sleep"}, {});
     child->watchExit([&](int code) { exitCode = code; });

@@ -12,7 +12,8 @@ struct SplitCase {
 
 class SplitCommandLine : public testing::TestWithParam<SplitCase> {};
 
-TEST_P(SplitCommandLine, GivesTheArgumentsTheRunTimeWouldGive) {
+TEST_P(SplitCommandLine, GivesTheArgumentsTheRunTimeWouldGive)
+{
     EXPECT_EQ(platform::splitCommandLine(GetParam().line), GetParam().arguments);
 }
 
@@ -32,7 +33,8 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"NonAsciiIsKept", "/SCHEMA=ÑANDÚ", {"/SCHEMA=ÑANDÚ"}}),
     [](const testing::TestParamInfo<SplitCase>& info) { return info.param.name; });
 
-TEST(QuoteArgument, EveryArgumentComesBackThroughTheSplitter) {
+TEST(QuoteArgument, EveryArgumentComesBackThroughTheSplitter)
+{
     const std::vector<std::string> arguments = {
         "plain",         "",           "two words",         "tab\there",
         "quote\"inside", "trailing\\", "dir with\\",        "\\\\server\\share\\",
@@ -44,7 +46,8 @@ TEST(QuoteArgument, EveryArgumentComesBackThroughTheSplitter) {
     EXPECT_EQ(platform::splitCommandLine(line), arguments);
 }
 
-TEST(QuoteArgument, LeavesPlainArgumentsAlone) {
+TEST(QuoteArgument, LeavesPlainArgumentsAlone)
+{
     EXPECT_EQ(platform::quoteArgument("/SCHEMA=ERP"), "/SCHEMA=ERP");
     EXPECT_EQ(platform::quoteArgument("C:\\dir\\"), "C:\\dir\\");
 }

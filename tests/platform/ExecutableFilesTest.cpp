@@ -12,7 +12,8 @@ namespace {
 namespace fs = std::filesystem;
 
 #ifndef _WIN32
-TEST(ExecutableFiles, ProgramsAndScriptsBecomeExecutableOtherFilesDoNot) {
+TEST(ExecutableFiles, ProgramsAndScriptsBecomeExecutableOtherFilesDoNot)
+{
     const fs::path folder = makeTestFolder("executables");
     const fs::path program = folder / "brevant.exe";
     fs::copy_file(childProgram(), program);

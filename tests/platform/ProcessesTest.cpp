@@ -12,12 +12,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool listed(platform::ProcessId pid) {
+bool listed(platform::ProcessId pid)
+{
     const std::vector<platform::ProcessId> ids = platform::runningProcessIds();
     return std::find(ids.begin(), ids.end(), pid) != ids.end();
 }
 
-TEST(Processes, SeesThisProcessAndAChildByName) {
+TEST(Processes, SeesThisProcessAndAChildByName)
+{
     const platform::ProcessId self = platform::currentProcessId();
     EXPECT_TRUE(listed(self));
     EXPECT_TRUE(platform::isProcessAlive(self));
@@ -30,7 +32,8 @@ TEST(Processes, SeesThisProcessAndAChildByName) {
               std::filesystem::path(childProgram()).filename().string());
 }
 
-TEST(Processes, AnEndedProcessIsGoneAndGetsANewStartMarkNever) {
+TEST(Processes, AnEndedProcessIsGoneAndGetsANewStartMarkNever)
+{
     RunningProgram child(childProgram(), {"sleep"});
     const platform::ProcessId pid = child.pid();
     const std::uint64_t mark = platform::processStartMark(pid);
@@ -43,7 +46,8 @@ TEST(Processes, AnEndedProcessIsGoneAndGetsANewStartMarkNever) {
     EXPECT_EQ(platform::executableFileName(pid), "");
 }
 
-TEST(Processes, SeesEveryProcessNotOnlyTheFirstHundred) {
+TEST(Processes, SeesEveryProcessNotOnlyTheFirstHundred)
+{
     std::vector<std::unique_ptr<RunningProgram>> crowd;
     for (int i = 0; i < 120; ++i) {
         crowd.push_back(
@@ -57,7 +61,8 @@ TEST(Processes, SeesEveryProcessNotOnlyTheFirstHundred) {
     EXPECT_FALSE(platform::executableFileName(crowd.back()->pid()).empty());
 }
 
-TEST(Processes, HiddenEnvironmentEntriesAreLeftOutAndNothingElse) {
+TEST(Processes, HiddenEnvironmentEntriesAreLeftOutAndNothingElse)
+{
     const std::vector<std::string> block = {"=C:=C:\\work", "ALLUSERSPROFILE=C:\\ProgramData",
                                             "=D:=D:\\",     "PATH=C:\\Windows",
                                             "EMPTY=",       "=ExitCode=00000000",
@@ -67,7 +72,8 @@ TEST(Processes, HiddenEnvironmentEntriesAreLeftOutAndNothingElse) {
     EXPECT_EQ(platform::withoutHiddenEntries(block), expected);
 }
 
-TEST(Processes, CurrentEnvironmentHoldsEveryVariable) {
+TEST(Processes, CurrentEnvironmentHoldsEveryVariable)
+{
     const std::vector<std::string> environment = platform::currentEnvironment();
     EXPECT_NE(std::find(environment.begin(), environment.end(),
                         "HOME=" + std::string(std::getenv("HOME"))),

@@ -23,7 +23,8 @@ struct RoundTripCase {
 
 class RegistryRoundTrip : public testing::TestWithParam<RoundTripCase> {};
 
-TEST_P(RegistryRoundTrip, GivesBackExactlyWhatWasStored) {
+TEST_P(RegistryRoundTrip, GivesBackExactlyWhatWasStored)
+{
     for (const Hive hive : {Hive::CurrentUser, Hive::LocalMachine}) {
         registry::writeString(hive, key, "Value", GetParam().value);
         EXPECT_EQ(registry::readString(hive, key, "Value"), GetParam().value);
@@ -39,7 +40,8 @@ INSTANTIATE_TEST_SUITE_P(
                     RoundTripCase{"LookLikeSyntax", "a=b\\n[section]\r\n;x\tz\\"}),
     [](const testing::TestParamInfo<RoundTripCase>& info) { return info.param.name; });
 
-TEST(Registry, MissingValueAndMissingKeyGiveNothingAndTheReadCreatesTheKey) {
+TEST(Registry, MissingValueAndMissingKeyGiveNothingAndTheReadCreatesTheKey)
+{
     const std::string freshKey = "Software\\Imbriq S.A.\\Fresh";
     EXPECT_FALSE(registry::keyExists(Hive::CurrentUser, freshKey));
     EXPECT_EQ(registry::readString(Hive::CurrentUser, freshKey, "BaseDados"), std::nullopt);
@@ -49,7 +51,8 @@ TEST(Registry, MissingValueAndMissingKeyGiveNothingAndTheReadCreatesTheKey) {
     EXPECT_EQ(registry::readString(Hive::CurrentUser, freshKey, "BaseDados"), std::nullopt);
 }
 
-TEST(Registry, ValuesOfOneKeyKeepEachOtherAndHivesAreSeparate) {
+TEST(Registry, ValuesOfOneKeyKeepEachOtherAndHivesAreSeparate)
+{
     registry::writeString(Hive::CurrentUser, key, "BaseDados", "ERP");
     registry::writeString(Hive::CurrentUser, key, "DatabaseConection", "PROD");
     registry::writeString(Hive::CurrentUser, key, "BaseDados", "ERP2");
@@ -61,7 +64,8 @@ TEST(Registry, ValuesOfOneKeyKeepEachOtherAndHivesAreSeparate) {
     EXPECT_EQ(registry::readString(Hive::LocalMachine, key, "WindowsUser"), "maria");
 }
 
-TEST(Registry, ConcurrentWritersLoseNoValue) {
+TEST(Registry, ConcurrentWritersLoseNoValue)
+{
     constexpr int writers = 6;
     constexpr int valuesEach = 15;
     std::vector<std::thread> threads;
@@ -88,7 +92,8 @@ TEST(Registry, ConcurrentWritersLoseNoValue) {
 
 #ifndef _WIN32
 // Root may write anywhere, so the unwritable machine store is a folder below a plain file.
-TEST(Registry, AMachineStoreThatCannotBeWrittenIsSkippedSilently) {
+TEST(Registry, AMachineStoreThatCannotBeWrittenIsSkippedSilently)
+{
     const std::filesystem::path blocker = makeTestFolder("registry") / "not-a-folder";
     std::ofstream(blocker) << "x";
     ::setenv("XDG_CONFIG_DIRS", (blocker / "xdg").c_str(), 1);
@@ -98,7 +103,8 @@ TEST(Registry, AMachineStoreThatCannotBeWrittenIsSkippedSilently) {
     EXPECT_FALSE(registry::keyExists(Hive::LocalMachine, key));
 }
 
-TEST(Registry, UserStoreIsAnIniFileUnderTheConfigFolder) {
+TEST(Registry, UserStoreIsAnIniFileUnderTheConfigFolder)
+{
     registry::writeString(Hive::CurrentUser, key, "BaseDados", "ERP");
     std::ifstream in(std::filesystem::path(std::getenv("XDG_CONFIG_HOME")) / "Imbriq S.A." /
                      "Imbriq ERP.ini");
@@ -107,7 +113,8 @@ TEST(Registry, UserStoreIsAnIniFileUnderTheConfigFolder) {
 }
 #endif
 
-TEST(IniText, ReadsWhatPeopleWriteByHand) {
+TEST(IniText, ReadsWhatPeopleWriteByHand)
+{
     const platform::IniEntries entries = platform::parseIni(
         "; comment\r\n[Imbriq ERP]\r\nBaseDados=ERP\r\n\r\nno separator\n#x=1\nEmpty=\nA\\=B=c=d");
     const platform::IniEntries expected = {{"BaseDados", "ERP"}, {"Empty", ""}, {"A=B", "c=d"}};

@@ -18,14 +18,16 @@ using namespace std::chrono_literals;
 
 class TopLevelWindows : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
 #ifndef _WIN32
         ASSERT_TRUE(x11desktop::available()) << "window tests need an X display (DISPLAY)";
 #endif
     }
 };
 
-std::vector<platform::WindowHandle> waitForWindows(platform::ProcessId pid) {
+std::vector<platform::WindowHandle> waitForWindows(platform::ProcessId pid)
+{
     std::vector<platform::WindowHandle> windows;
     waitUntil(
         [&] {
@@ -36,7 +38,8 @@ std::vector<platform::WindowHandle> waitForWindows(platform::ProcessId pid) {
     return windows;
 }
 
-TEST_F(TopLevelWindows, FindsTheVisibleWindowOfAProcessAndNotItsHiddenOne) {
+TEST_F(TopLevelWindows, FindsTheVisibleWindowOfAProcessAndNotItsHiddenOne)
+{
     RunningProgram shown(childProgram(), {"window", "visible"});
     RunningProgram hidden(childProgram(), {"window", "hidden"});
     EXPECT_EQ(waitForWindows(shown.pid()).size(), 1u);
@@ -47,7 +50,8 @@ TEST_F(TopLevelWindows, FindsTheVisibleWindowOfAProcessAndNotItsHiddenOne) {
     EXPECT_TRUE(platform::visibleTopLevelWindows(platform::currentProcessId()).empty());
 }
 
-TEST_F(TopLevelWindows, BringsAProcessWindowToTheFront) {
+TEST_F(TopLevelWindows, BringsAProcessWindowToTheFront)
+{
     RunningProgram first(childProgram(), {"window", "visible"});
     const std::vector<platform::WindowHandle> firstWindows = waitForWindows(first.pid());
     ASSERT_EQ(firstWindows.size(), 1u);

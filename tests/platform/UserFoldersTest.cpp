@@ -15,7 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(UserFolders, FollowTheUsersEnvironment) {
+TEST(UserFolders, FollowTheUsersEnvironment)
+{
     const fs::path root = TestSandbox::root();
     EXPECT_EQ(fs::path(platform::profilePath()), root / "home");
     EXPECT_EQ(fs::path(platform::roamingDataPath()), root / "data");
@@ -24,14 +25,16 @@ TEST(UserFolders, FollowTheUsersEnvironment) {
 }
 
 #ifndef _WIN32
-TEST(UserFolders, DefaultsFollowTheBaseDirectoryRules) {
+TEST(UserFolders, DefaultsFollowTheBaseDirectoryRules)
+{
     ::unsetenv("XDG_DATA_HOME");
     EXPECT_EQ(fs::path(platform::roamingDataPath()), TestSandbox::root() / "home" / ".local/share");
     ::setenv("XDG_DATA_HOME", "relative/ignored", 1);
     EXPECT_EQ(fs::path(platform::roamingDataPath()), TestSandbox::root() / "home" / ".local/share");
 }
 
-TEST(UserFolders, RuntimeFolderWithoutXdgRuntimeDirIsPrivate) {
+TEST(UserFolders, RuntimeFolderWithoutXdgRuntimeDirIsPrivate)
+{
     ::unsetenv("XDG_RUNTIME_DIR");
     const std::string runtime = platform::runtimePath();
     struct stat info {};
@@ -42,7 +45,8 @@ TEST(UserFolders, RuntimeFolderWithoutXdgRuntimeDirIsPrivate) {
     EXPECT_EQ(platform::runtimePath(), runtime);
 }
 
-TEST(UserFolders, RuntimeFolderOpenToOthersIsNotUsed) {
+TEST(UserFolders, RuntimeFolderOpenToOthersIsNotUsed)
+{
     ::unsetenv("XDG_RUNTIME_DIR");
     const fs::path planted =
         fs::path(platform::tempPath()) / ("voltari-runtime-" + std::to_string(::getuid()));

@@ -16,7 +16,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::vector<platform::WindowHandle> waitForWindows(platform::ProcessId pid) {
+std::vector<platform::WindowHandle> waitForWindows(platform::ProcessId pid)
+{
     std::vector<platform::WindowHandle> windows;
     waitUntil(
         [&] {
@@ -27,17 +28,20 @@ std::vector<platform::WindowHandle> waitForWindows(platform::ProcessId pid) {
     return windows;
 }
 
-bool waitForCount(const TAppInstances& instances, int count) {
+bool waitForCount(const TAppInstances& instances, int count)
+{
     return waitUntil([&] { return instances.InstanceCount() == count; }, 20s);
 }
 
-std::unique_ptr<RunningProgram> startRegistered(const QString& title, int limit = 1) {
+std::unique_ptr<RunningProgram> startRegistered(const QString& title, int limit = 1)
+{
     return std::make_unique<RunningProgram>(
         probeProgram().toStdString(),
         std::vector<std::string>{"register", title.toStdString(), std::to_string(limit)});
 }
 
-TEST(AppInstances, ASecondUpdaterEndsAtOnceAndBringsTheFirstToTheFront) {
+TEST(AppInstances, ASecondUpdaterEndsAtOnceAndBringsTheFirstToTheFront)
+{
     ASSERT_TRUE(x11desktop::available()) << "window tests need an X display (DISPLAY)";
     const TAppInstances instances(appInstanceId);
     const auto first = startRegistered(QStringLiteral("first"));
@@ -57,7 +61,8 @@ TEST(AppInstances, ASecondUpdaterEndsAtOnceAndBringsTheFirstToTheFront) {
     EXPECT_EQ(instances.ProcessIDs(), (QList<platform::ProcessId>{first->pid(), cover.pid()}));
 }
 
-TEST(AppInstances, AKilledProcessNoLongerCounts) {
+TEST(AppInstances, AKilledProcessNoLongerCounts)
+{
     const TAppInstances instances(appInstanceId);
     auto first = startRegistered(QStringLiteral("first"));
     ASSERT_TRUE(waitForCount(instances, 1));
@@ -70,7 +75,8 @@ TEST(AppInstances, AKilledProcessNoLongerCounts) {
     EXPECT_EQ(instances.ProcessIDs(), QList<platform::ProcessId>{next->pid()});
 }
 
-TEST(AppInstances, AProcessThatEndsNormallyLeavesTheList) {
+TEST(AppInstances, AProcessThatEndsNormallyLeavesTheList)
+{
     const TAppInstances instances(appInstanceId);
     RunningProgram client(standinClientProgram().toStdString(), {},
                           {"BREVANT_STANDIN_NO_WINDOW=1"});
@@ -81,7 +87,8 @@ TEST(AppInstances, AProcessThatEndsNormallyLeavesTheList) {
     EXPECT_EQ(instances.ProcessIDs(), QList<platform::ProcessId>{client.pid()});
 }
 
-TEST(AppInstances, TheFirstNonZeroLimitIsRecordedAndZeroAddsWithoutCheck) {
+TEST(AppInstances, TheFirstNonZeroLimitIsRecordedAndZeroAddsWithoutCheck)
+{
     TAppInstances instances(appInstanceId);
     EXPECT_TRUE(instances.CheckInstance(0));
     EXPECT_EQ(instances.RecordedLimit(), 0);
@@ -95,7 +102,8 @@ TEST(AppInstances, TheFirstNonZeroLimitIsRecordedAndZeroAddsWithoutCheck) {
     EXPECT_EQ(instances.RecordedLimit(), 2);
 }
 
-TEST(AppInstances, IsProcessRegisteredNeverReportsTheCaller) {
+TEST(AppInstances, IsProcessRegisteredNeverReportsTheCaller)
+{
     TAppInstances instances(appInstanceId);
     ASSERT_TRUE(instances.CheckInstance(0));
     const QString ownName = processNameFromPid(platform::currentProcessId());
@@ -111,7 +119,8 @@ TEST(AppInstances, IsProcessRegisteredNeverReportsTheCaller) {
     EXPECT_FALSE(isUpdaterRunning(instances));
 }
 
-TEST(AppInstances, ARegisteredClientIsFoundAmongMoreThanAHundredProcesses) {
+TEST(AppInstances, ARegisteredClientIsFoundAmongMoreThanAHundredProcesses)
+{
     std::vector<std::unique_ptr<RunningProgram>> crowd;
     for (int i = 0; i < 110; ++i) {
         crowd.push_back(std::make_unique<RunningProgram>(std::string(PLATFORM_CHILD_PATH),

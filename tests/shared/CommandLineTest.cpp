@@ -22,7 +22,8 @@ struct ParamCase {
 
 class ParamValue : public testing::TestWithParam<ParamCase> {};
 
-TEST_P(ParamValue, TakesTheFirstParameterHoldingTheKey) {
+TEST_P(ParamValue, TakesTheFirstParameterHoldingTheKey)
+{
     const ParamCase& row = GetParam();
     QString value = QStringLiteral("unchanged");
     EXPECT_EQ(TCommandLine(QString(), row.params).paramValue(row.key, value), row.found);
@@ -76,7 +77,8 @@ struct JoinCase {
 
 class JoinUniqueParams : public testing::TestWithParam<JoinCase> {};
 
-TEST_P(JoinUniqueParams, LeavesOutTextsAlreadyJoined) {
+TEST_P(JoinUniqueParams, LeavesOutTextsAlreadyJoined)
+{
     EXPECT_EQ(joinUniqueParams(GetParam().texts), GetParam().joined);
 }
 
@@ -102,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
                     JoinCase{"TwoEmptyTexts", {QString(), QString()}, QStringLiteral(" ")}),
     [](const testing::TestParamInfo<JoinCase>& info) { return info.param.name; });
 
-TEST(CommandLine, TokenIsACaseSensitiveSubstringOfTheRawLine) {
+TEST(CommandLine, TokenIsACaseSensitiveSubstringOfTheRawLine)
+{
     const TCommandLine line(QStringLiteral("C:\\Imbriq\\Brevant.exe -RESTARTX /SCHEMA=ERP"),
                             {QStringLiteral("-RESTARTX"), QStringLiteral("/SCHEMA=ERP")});
     EXPECT_TRUE(line.hasToken(QStringLiteral("-RESTART")));
@@ -114,7 +117,8 @@ TEST(CommandLine, TokenIsACaseSensitiveSubstringOfTheRawLine) {
     EXPECT_EQ(buildParam(QStringLiteral("/SCHEMA"), QString()), QStringLiteral("/SCHEMA="));
 }
 
-TEST(CommandLine, ARealProgramSeesItsParametersWithoutQuotes) {
+TEST(CommandLine, ARealProgramSeesItsParametersWithoutQuotes)
+{
     const std::string report = (makeTestFolder("cmdline") / "args.txt").string();
     RunningProgram probe(probeProgram().toStdString(), {"args", report, "/LOGONDATABASE=PROD",
                                                         "two words", launchToken.toStdString()});

@@ -24,10 +24,12 @@ constexpr auto quickPoll = 50ms;
 
 class ExecApp : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_TRUE(x11desktop::available()) << "window tests need an X display (DISPLAY)";
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         // Every program a test started stops with it.
         for (const platform::ProcessId pid : fStarted.ProcessIDs()) {
             killProcess(pid);
@@ -35,17 +37,20 @@ protected:
     }
 
     // The stand-in client registers itself, which is how the test finds what it started.
-    platform::ProcessId startedClient() const {
+    platform::ProcessId startedClient() const
+    {
         const QList<platform::ProcessId> ids = fStarted.ProcessIDs();
         return ids.isEmpty() ? 0 : ids.last();
     }
 
-    void setClientBehaviour(const char* name, const QByteArray& value) {
+    void setClientBehaviour(const char* name, const QByteArray& value)
+    {
         qputenv(name, value);
         fVariables.push_back(name);
     }
 
-    ~ExecApp() override {
+    ~ExecApp() override
+    {
         for (const char* name : fVariables) {
             qunsetenv(name);
         }
@@ -55,7 +60,8 @@ protected:
     std::vector<const char*> fVariables;
 };
 
-TEST_F(ExecApp, AProgramWhoseWindowAppearsEndsTheWaitWithoutError) {
+TEST_F(ExecApp, AProgramWhoseWindowAppearsEndsTheWaitWithoutError)
+{
     TExecApp runner(nullptr, quickPoll, 400);
     runner.ExecAndWaitUntilShow(standinClientProgram(), QStringLiteral("/SCHEMA=ERP /MONITOR"), 1);
     EXPECT_EQ(runner.AppErrors(), QString());
@@ -68,7 +74,8 @@ TEST_F(ExecApp, AProgramWhoseWindowAppearsEndsTheWaitWithoutError) {
     EXPECT_EQ(x11desktop::windowTitle(windows[0]), "Imbriq ERP - /SCHEMA=ERP /MONITOR");
 }
 
-TEST_F(ExecApp, AWindowThatIsThereAtOnceEndsTheWaitBeforeAnyPause) {
+TEST_F(ExecApp, AWindowThatIsThereAtOnceEndsTheWaitBeforeAnyPause)
+{
     setClientBehaviour("BREVANT_STANDIN_EXIT_CODE", "0");
     TExecApp runner(nullptr, 10s, 151, [](platform::ProcessId) { return true; });
     runner.ExecAndWaitUntilShow(standinClientProgram(), QString(), 1);
@@ -76,7 +83,8 @@ TEST_F(ExecApp, AWindowThatIsThereAtOnceEndsTheWaitBeforeAnyPause) {
     EXPECT_LT(runner.EnlapsedTime(), 5000u);
 }
 
-TEST_F(ExecApp, AProgramEndingBeforeAnyWindowReportsItsExitCode) {
+TEST_F(ExecApp, AProgramEndingBeforeAnyWindowReportsItsExitCode)
+{
     const struct {
         QByteArray code;
         QString errors;
@@ -90,7 +98,8 @@ TEST_F(ExecApp, AProgramEndingBeforeAnyWindowReportsItsExitCode) {
     }
 }
 
-TEST_F(ExecApp, OnlyAHiddenWindowTimesOutAndTheProgramKeepsRunning) {
+TEST_F(ExecApp, OnlyAHiddenWindowTimesOutAndTheProgramKeepsRunning)
+{
     setClientBehaviour("BREVANT_STANDIN_HIDDEN_WINDOW", "1");
     TExecApp runner(nullptr, quickPoll, 20);
     runner.ExecAndWaitUntilShow(standinClientProgram(), QString(), 1);
@@ -101,7 +110,8 @@ TEST_F(ExecApp, OnlyAHiddenWindowTimesOutAndTheProgramKeepsRunning) {
     EXPECT_TRUE(platform::isProcessAlive(client));
 }
 
-TEST_F(ExecApp, AProgramPathWithBlanksAndItsParametersArriveUnchanged) {
+TEST_F(ExecApp, AProgramPathWithBlanksAndItsParametersArriveUnchanged)
+{
     const fs::path folder = makeTestFolder("Imbriq ERP") / "boot" / "10.2 final";
     fs::create_directories(folder);
     const fs::path client = folder / "brevant.exe";
@@ -120,7 +130,8 @@ TEST_F(ExecApp, AProgramPathWithBlanksAndItsParametersArriveUnchanged) {
                                                   "param=/MONITOR"}));
 }
 
-TEST_F(ExecApp, TheProgramLacksNoVariableOfTheStartersEnvironment) {
+TEST_F(ExecApp, TheProgramLacksNoVariableOfTheStartersEnvironment)
+{
     const std::string dump = (makeTestFolder("exec-env") / "env.txt").string();
     TExecApp runner(nullptr, quickPoll, 400);
     runner.ExecAndWaitUntilShow(probeProgram(),
@@ -136,14 +147,16 @@ TEST_F(ExecApp, TheProgramLacksNoVariableOfTheStartersEnvironment) {
     EXPECT_EQ(childEntries, ownEntries);
 }
 
-TEST_F(ExecApp, AProgramThatCannotStartRaisesAndNoWaitBegins) {
+TEST_F(ExecApp, AProgramThatCannotStartRaisesAndNoWaitBegins)
+{
     TExecApp runner(nullptr, quickPoll, 400);
     const QString missing =
         QString::fromStdString((makeTestFolder("exec-missing") / "brevant.exe").string());
     EXPECT_THROW(runner.ExecAndWaitUntilShow(missing, QString(), 1), platform::ProcessStartError);
 }
 
-TEST_F(ExecApp, AStartedProgramOutlivesTheRunnerAndItsStarter) {
+TEST_F(ExecApp, AStartedProgramOutlivesTheRunnerAndItsStarter)
+{
     setClientBehaviour("BREVANT_STANDIN_NO_WINDOW", "1");
     {
         TExecApp runner;

@@ -12,14 +12,16 @@
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& content) {
+void writeFile(const QString& path, const QByteArray& content)
+{
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(content);
 }
 
-QByteArray readFile(const QString& path) {
+QByteArray readFile(const QString& path)
+{
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
@@ -27,7 +29,8 @@ QByteArray readFile(const QString& path) {
 const QString updaterFolder = QStringLiteral("BREVANT-BOOTSTRAP/APP/Voltari.bootstrap");
 const QString updaterFile = QStringLiteral("Voltari.bootstrap.exe");
 
-TEST(LauncherPaths, FoldersHangBelowTheRoot) {
+TEST(LauncherPaths, FoldersHangBelowTheRoot)
+{
     const TLauncherPaths paths = TLauncherPaths::fromRoot(QStringLiteral("/opt/imbriq"));
     EXPECT_EQ(paths.rootPath, QDir::toNativeSeparators(QStringLiteral("/opt/imbriq/")));
     EXPECT_EQ(paths.repositoryPath,
@@ -37,7 +40,8 @@ TEST(LauncherPaths, FoldersHangBelowTheRoot) {
     EXPECT_EQ(TLauncherPaths::fromRoot(QStringLiteral("/opt/imbriq/")).rootPath, paths.rootPath);
 }
 
-TEST(LauncherPaths, CopyFromRepositoryReplacesTheRunningCopyAndMakesItRunnable) {
+TEST(LauncherPaths, CopyFromRepositoryReplacesTheRunningCopyAndMakesItRunnable)
+{
     const TLauncherPaths paths =
         TLauncherPaths::fromRoot(QString::fromStdString(makeTestFolder("install").string()));
     QFile program(probeProgram());
@@ -52,7 +56,8 @@ TEST(LauncherPaths, CopyFromRepositoryReplacesTheRunningCopyAndMakesItRunnable) 
     EXPECT_EQ(QDir(paths.sharedPath).entryList(QDir::Files), QStringList{updaterFile});
 }
 
-TEST(LauncherPaths, AFailedCopyChangesNothing) {
+TEST(LauncherPaths, AFailedCopyChangesNothing)
+{
     const TLauncherPaths paths =
         TLauncherPaths::fromRoot(QString::fromStdString(makeTestFolder("install").string()));
     writeFile(paths.sharedPath + updaterFile, "running updater");
@@ -61,7 +66,8 @@ TEST(LauncherPaths, AFailedCopyChangesNothing) {
     EXPECT_EQ(QDir(paths.sharedPath).entryList(QDir::Files), QStringList{updaterFile});
 }
 
-TEST(ProgramGuard, AnErrorReachingTheTopIsShownAndEndsWithOne) {
+TEST(ProgramGuard, AnErrorReachingTheTopIsShownAndEndsWithOne)
+{
     QStringList shown;
     TMessageBox::setPresenter(
         [&](TMessageBox::Icon icon, const QString& caption, const QString& text) {

@@ -3,10 +3,12 @@
 #include <QString>
 
 // The programs the shared module's tests start.
-inline QString probeProgram() {
+inline QString probeProgram()
+{
     return QStringLiteral(VOLTARI_PROBE_PATH);
 }
 
-inline QString standinClientProgram() {
+inline QString standinClientProgram()
+{
     return QStringLiteral(VOLTARI_STANDIN_PATH);
 }

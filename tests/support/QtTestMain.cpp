@@ -4,7 +4,8 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     testing::InitGoogleTest(&argc, argv);
     const TestSandbox sandbox;
     // Window tests need the X server the test command starts; the rest run anywhere.

@@ -11,7 +11,8 @@
 #include <csignal>
 #endif
 
-void killProcess(platform::ProcessId pid) {
+void killProcess(platform::ProcessId pid)
+{
 #ifdef _WIN32
     if (HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, pid)) {
         TerminateProcess(process, 1);
@@ -22,7 +23,8 @@ void killProcess(platform::ProcessId pid) {
 #endif
 }
 
-std::vector<std::string> environmentWith(const std::vector<std::string>& extra) {
+std::vector<std::string> environmentWith(const std::vector<std::string>& extra)
+{
     std::vector<std::string> environment = platform::currentEnvironment();
     for (const std::string& entry : extra) {
         const std::string name = entry.substr(0, entry.find('=') + 1);
@@ -35,26 +37,29 @@ std::vector<std::string> environmentWith(const std::vector<std::string>& extra) 
 RunningProgram::RunningProgram(const std::string& program,
                                const std::vector<std::string>& arguments,
                                const std::vector<std::string>& extraEnvironment)
-    : fProcess(
-          platform::ChildProcess::start(program, arguments, environmentWith(extraEnvironment))) {
+    : fProcess(platform::ChildProcess::start(program, arguments, environmentWith(extraEnvironment)))
+{
     fProcess->watchExit([this](int exitCode) {
         fExitCode = exitCode;
         fEnded = true;
     });
 }
 
-RunningProgram::~RunningProgram() {
+RunningProgram::~RunningProgram()
+{
     kill();
 }
 
-std::optional<int> RunningProgram::waitForExit(std::chrono::milliseconds timeout) {
+std::optional<int> RunningProgram::waitForExit(std::chrono::milliseconds timeout)
+{
     if (!waitUntil([this] { return fEnded.load(); }, timeout)) {
         return std::nullopt;
     }
     return fExitCode.load();
 }
 
-void RunningProgram::kill() {
+void RunningProgram::kill()
+{
     if (!fEnded) {
         killProcess(fProcess->id());
         waitForExit(std::chrono::seconds(10));

@@ -17,7 +17,8 @@ namespace {
 
 fs::path gRoot;
 
-void setVariable(const char* name, const fs::path& value) {
+void setVariable(const char* name, const fs::path& value)
+{
 #ifdef _WIN32
     _wputenv_s(fs::path(name).wstring().c_str(), value.wstring().c_str());
 #else
@@ -25,7 +26,8 @@ void setVariable(const char* name, const fs::path& value) {
 #endif
 }
 
-fs::path makeUniqueFolder() {
+fs::path makeUniqueFolder()
+{
     const fs::path base = fs::temp_directory_path();
     for (unsigned attempt = 0;; ++attempt) {
         const fs::path candidate =
@@ -40,7 +42,8 @@ fs::path makeUniqueFolder() {
 } // namespace
 
 TestSandbox::TestSandbox()
-    : fRoot(makeUniqueFolder()) {
+    : fRoot(makeUniqueFolder())
+{
     gRoot = fRoot;
     const struct {
         const char* variable;
@@ -68,21 +71,24 @@ TestSandbox::TestSandbox()
     fs::permissions(fRoot / "runtime", fs::perms::owner_all, fs::perm_options::replace);
 }
 
-TestSandbox::~TestSandbox() {
+TestSandbox::~TestSandbox()
+{
     if (std::getenv("VOLTARI_KEEP_TEST_FILES") == nullptr) {
         std::error_code ignored;
         fs::remove_all(fRoot, ignored);
     }
 }
 
-const fs::path& TestSandbox::root() {
+const fs::path& TestSandbox::root()
+{
     if (gRoot.empty()) {
         throw std::logic_error("The test sandbox is made in the test program's main()");
     }
     return gRoot;
 }
 
-fs::path makeTestFolder(const std::string& name) {
+fs::path makeTestFolder(const std::string& name)
+{
     const fs::path folder = TestSandbox::root() / "work" / name;
     fs::remove_all(folder);
     fs::create_directories(folder);

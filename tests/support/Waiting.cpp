@@ -3,7 +3,8 @@
 #include <thread>
 
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout,
-               const std::function<void()>& betweenChecks) {
+               const std::function<void()>& betweenChecks)
+{
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         if (condition()) {

@@ -17,11 +17,13 @@ struct Connection {
 
 } // namespace
 
-bool available() {
+bool available()
+{
     return std::getenv("DISPLAY") != nullptr && Connection().ok();
 }
 
-std::vector<platform::WindowHandle> stackingOrder() {
+std::vector<platform::WindowHandle> stackingOrder()
+{
     Connection x;
     std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
         xcb_query_tree_reply(x.c, xcb_query_tree(x.c, x.root()), nullptr), &std::free);
@@ -32,21 +34,24 @@ std::vector<platform::WindowHandle> stackingOrder() {
     return {children, children + xcb_query_tree_children_length(tree.get())};
 }
 
-bool isAbove(platform::WindowHandle upper, platform::WindowHandle lower) {
+bool isAbove(platform::WindowHandle upper, platform::WindowHandle lower)
+{
     const std::vector<platform::WindowHandle> order = stackingOrder();
     const auto upperAt = std::find(order.begin(), order.end(), upper);
     const auto lowerAt = std::find(order.begin(), order.end(), lower);
     return upperAt != order.end() && lowerAt != order.end() && upperAt > lowerAt;
 }
 
-platform::WindowHandle inputFocus() {
+platform::WindowHandle inputFocus()
+{
     Connection x;
     std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> focus(
         xcb_get_input_focus_reply(x.c, xcb_get_input_focus(x.c), nullptr), &std::free);
     return focus ? focus->focus : 0;
 }
 
-std::string windowTitle(platform::WindowHandle window) {
+std::string windowTitle(platform::WindowHandle window)
+{
     Connection x;
     const char name[] = "_NET_WM_NAME";
     std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(

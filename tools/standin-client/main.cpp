@@ -16,7 +16,8 @@
 
 namespace {
 
-void writeReport(const QString& path, const QStringList& params) {
+void writeReport(const QString& path, const QStringList& params)
+{
     QFile report(path);
     if (!report.open(QIODevice::WriteOnly | QIODevice::Text)) {
         return;
@@ -32,7 +33,8 @@ void writeReport(const QString& path, const QStringList& params) {
 
 } // namespace
 
-int main(int argc, char* argv[]) {
+int main(int argc, char* argv[])
+{
     QApplication app(argc, argv);
     const QStringList params = app.arguments().mid(1);
 

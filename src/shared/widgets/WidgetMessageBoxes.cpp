@@ -4,7 +4,8 @@
 
 #include <QMessageBox>
 
-void bindWidgetMessageBoxes() {
+void bindWidgetMessageBoxes()
+{
     TMessageBox::setPresenter(
         [](TMessageBox::Icon icon, const QString& caption, const QString& text) {
             const QMessageBox::Icon shown = icon == TMessageBox::Icon::Error ? QMessageBox::Critical

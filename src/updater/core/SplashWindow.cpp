@@ -9,19 +9,22 @@ struct SplashState {
     std::unique_ptr<TSplashView> view;
 };
 
-SplashState& state() {
+SplashState& state()
+{
     static SplashState splash;
     return splash;
 }
 
 } // namespace
 
-void TfSplashWindow::setViewFactory(ViewFactory factory) {
+void TfSplashWindow::setViewFactory(ViewFactory factory)
+{
     state().view.reset();
     state().factory = std::move(factory);
 }
 
-void TfSplashWindow::ShowSplash(const QString& action, bool aNewLine, int aPos, int aMax) {
+void TfSplashWindow::ShowSplash(const QString& action, bool aNewLine, int aPos, int aMax)
+{
     if (!splashEnabled() || !state().factory) {
         return;
     }
@@ -31,13 +34,15 @@ void TfSplashWindow::ShowSplash(const QString& action, bool aNewLine, int aPos, 
     state().view->showAction(action, aNewLine, aPos, aMax);
 }
 
-void TfSplashWindow::SetAppInfo(const QString& appUrl, const QString& aBrevantVersion) {
+void TfSplashWindow::SetAppInfo(const QString& appUrl, const QString& aBrevantVersion)
+{
     if (splashEnabled() && state().view) {
         state().view->setAppInfo(appUrl, aBrevantVersion);
     }
 }
 
-void TfSplashWindow::HideSplash(bool destroyIt) {
+void TfSplashWindow::HideSplash(bool destroyIt)
+{
     if (!splashEnabled() || !state().view) {
         return;
     }

@@ -4,7 +4,8 @@
 
 namespace {
 
-QString setting(const char* variable, const QString& valueName, const QString& defaultValue) {
+QString setting(const char* variable, const QString& valueName, const QString& defaultValue)
+{
     if (const QString fromEnvironment = qEnvironmentVariable(variable);
         !fromEnvironment.isEmpty()) {
         return fromEnvironment;
@@ -17,16 +18,19 @@ QString setting(const char* variable, const QString& valueName, const QString& d
 
 } // namespace
 
-QString TVoltariSettings::serviceAppUrl() {
+QString TVoltariSettings::serviceAppUrl()
+{
     return setting("VOLTARI_SERVICE_URL", QStringLiteral("ServicoAppUrl"),
                    QStringLiteral("http://voltari.imbriq.com.br:8180/platform-api/rest/"));
 }
 
-QString TVoltariSettings::defaultServerAddress() {
+QString TVoltariSettings::defaultServerAddress()
+{
     return setting("VOLTARI_DEFAULT_SERVER", QStringLiteral("DefaultServerAddress"),
                    QStringLiteral("http://voltari.imbriq.com.br"));
 }
 
-QString TVoltariSettings::caCertificateFile() {
+QString TVoltariSettings::caCertificateFile()
+{
     return setting("VOLTARI_CA_FILE", QStringLiteral("CaCertificateFile"), QString());
 }

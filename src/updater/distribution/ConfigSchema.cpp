@@ -2,7 +2,8 @@
 
 #include "ShortDate.h"
 
-QString TConfig_Schema::toString() const {
+QString TConfig_Schema::toString() const
+{
     return QStringLiteral("Produto: ") + produto + QStringLiteral("\r\nDt. Db.Updated: ") +
            shortDate(dbdateupdated) + QStringLiteral("\r\nDb Revision: ") + dbrevision +
            QStringLiteral("\r\nProd. RevisionDb Min.:") + prodrevisiondbmin +

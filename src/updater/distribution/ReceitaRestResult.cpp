@@ -1,6 +1,7 @@
 #include "ReceitaRestResult.h"
 
-QString TReceitaRestResult::toString() const {
+QString TReceitaRestResult::toString() const
+{
     QString text = QStringLiteral("ProductID: ") + receita.produtoID +
                    QStringLiteral("\r\nProdutoNome: ") + receita.produtoNome +
                    QStringLiteral("\r\nSchemaName: ") + receita.schemaName +

@@ -5,6 +5,7 @@
 #include <QString>
 
 // The date part in the workstation's short date format.
-inline QString shortDate(const QDateTime& moment) {
+inline QString shortDate(const QDateTime& moment)
+{
     return QLocale::system().toString(moment.date(), QLocale::ShortFormat);
 }

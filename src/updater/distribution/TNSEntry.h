@@ -8,7 +8,8 @@ public:
     TTNSEntry(QString aDescription, QString aValue, QString aHost)
         : description(std::move(aDescription))
         , value(std::move(aValue))
-        , Host(std::move(aHost)) {}
+        , Host(std::move(aHost))
+    {}
 
     QString description;
     QString value;

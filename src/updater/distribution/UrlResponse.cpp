@@ -2,7 +2,8 @@
 
 #include "ShortDate.h"
 
-QString TipoRespostaText(TTipoResposta value) {
+QString TipoRespostaText(TTipoResposta value)
+{
     switch (value) {
     case TTipoResposta::trSemProduto:
         return QStringLiteral("Sem Retorno");
@@ -19,10 +20,11 @@ TUrlResponse::TUrlResponse(TTipoResposta aTipoResposta, QString aUrl, QString aS
     : TipoResposta(aTipoResposta)
     , Url(std::move(aUrl))
     , ServicoAppUrl(std::move(aServicoAppUrl))
-    , DataProcessamento(std::move(aDataProcessamento)) {
-}
+    , DataProcessamento(std::move(aDataProcessamento))
+{}
 
-QString TUrlResponse::toString() const {
+QString TUrlResponse::toString() const
+{
     return QStringLiteral(
                "Tipo Resposta: %1\r\nUrl : %2\r\nServicoApp: %3\r\nData Processamento: %4")
         .arg(TipoRespostaText(TipoResposta), Url, ServicoAppUrl, shortDate(DataProcessamento));

@@ -3,7 +3,8 @@
 #include <cstdlib>
 #include <xcb/xcb.h>
 
-void runChildWindow(bool visible) {
+void runChildWindow(bool visible)
+{
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(connection) != 0) {
         std::exit(101);

@@ -20,7 +20,8 @@ extern char** environ;
 
 namespace {
 
-void writeReport(const char* path, int argc, char** argv) {
+void writeReport(const char* path, int argc, char** argv)
+{
     // Open files are listed before the report itself is opened.
     std::string text;
 #ifndef _WIN32
@@ -44,7 +45,8 @@ void writeReport(const char* path, int argc, char** argv) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-[[noreturn]] void sleepForever() {
+[[noreturn]] void sleepForever()
+{
     for (;;) {
         std::this_thread::sleep_for(std::chrono::hours(1));
     }
@@ -52,7 +54,8 @@ void writeReport(const char* path, int argc, char** argv) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "exit" && argc > 2) {
         return std::atoi(argv[2]);

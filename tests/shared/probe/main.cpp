@@ -15,7 +15,8 @@
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& text) {
+void writeFile(const QString& path, const QByteArray& text)
+{
     QFile file(path);
     if (file.open(QIODevice::WriteOnly)) {
         file.write(text);
@@ -24,7 +25,8 @@ void writeFile(const QString& path, const QByteArray& text) {
 
 } // namespace
 
-int main(int argc, char* argv[]) {
+int main(int argc, char* argv[])
+{
     QApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     const QString mode = arguments.value(1);

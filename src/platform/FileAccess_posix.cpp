@@ -1,0 +1,29 @@
+#include "FileAccess.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+bool isFileInUse(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return errno != ENOENT;
+    }
+    // The permission bits decide for read-only files even where the user (root) could
+    // open them anyway.
+    if ((info.st_mode & S_IWUSR) == 0) {
+        return true;
+    }
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        return true;
+    }
+    ::close(fd);
+    return false;
+}
+
+} // namespace platform

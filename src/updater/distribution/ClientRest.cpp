@@ -1,0 +1,366 @@
+#include "ClientRest.h"
+
+#include "ArtefactTransfer.h"
+#include "DownloadThread.h"
+#include "FileManager.h"
+#include "NetworkSettings.h"
+#include "RecipeJson.h"
+#include "StrUriParams.h"
+#include "core/SplashWindow.h"
+#include "dbconfig/VoltariConnectionFactory.h"
+#include "platform/PingCommand.h"
+
+#include <QDateTime>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QNetworkAccessManager>
+#include <QProcess>
+#include <QThread>
+#include <QTimer>
+#include <climits>
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+
+const QString downloadTemplate = QStringLiteral("{fullHost}file/download");
+const QString recipeTemplate =
+    QStringLiteral("{fullHost}voltariinterno/receita/{produtoId}/{version}");
+constexpr std::chrono::milliseconds refreshInterval{50};
+
+// Rounds halves to even, as every figure of the progress line does.
+qint64 rounded(double value)
+{
+    return static_cast<qint64>(std::nearbyint(value));
+}
+
+qint64 megabytes(qint64 bytes)
+{
+    return rounded(static_cast<double>(bytes) / 1024.0 / 1024.0);
+}
+
+int barValue(qint64 value)
+{
+    return static_cast<int>(qMin<qint64>(value, INT_MAX));
+}
+
+// Runs download tasks one after the other on its own thread, with one network connection
+// kept for all of them.
+class DownloadWorker final : public QObject {
+public:
+    void run(TDownloadThread* task)
+    {
+        if (!fNetwork) {
+            fNetwork = std::make_unique<QNetworkAccessManager>();
+        }
+        task->Execute(*fNetwork);
+    }
+
+private:
+    std::unique_ptr<QNetworkAccessManager> fNetwork;
+};
+
+} // namespace
+
+TClientRest::TClientRest(const QString& aFullHost, QStringList* aLog)
+    : fFullHost(aFullHost)
+    , fHost(TVoltariConnectionFactory::getIpFromUrl(aFullHost))
+    , fLog(aLog)
+{
+    const QString port = TVoltariConnectionFactory::getPortFromUrl(aFullHost);
+    bool ok = false;
+    fPort = port.toInt(&ok);
+    if (!ok) {
+        throw std::invalid_argument("'" + port.toStdString() + "' is not a valid integer value");
+    }
+    for (const std::string& part : platform::pingCommand(std::string())) {
+        fPingCommand.append(QString::fromStdString(part));
+    }
+    fPingCommand.removeLast();
+}
+
+TClientRest::~TClientRest() = default;
+
+void TClientRest::setPingCommand(const QStringList& commandBeforeHost)
+{
+    fPingCommand = commandBeforeHost;
+}
+
+void TClientRest::setTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds idle)
+{
+    fRequests.connectTimeout = connect;
+    fRequests.idleTimeout = idle;
+}
+
+void TClientRest::addLog(const QString& text)
+{
+    if (fLog != nullptr) {
+        fLog->append(QStringLiteral("[%1] %2").arg(
+            QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat), text));
+    }
+}
+
+TReceitaRestResult TClientRest::getReceita(const QString& aProductId, const QString& aVersion)
+{
+    TReceitaRestResult result;
+    const QString url = TStrUriParams::builder(recipeTemplate)
+                            .paramValue(QStringLiteral("{fullHost}"), fFullHost)
+                            .paramValue(QStringLiteral("{produtoId}"), aProductId)
+                            .paramValue(QStringLiteral("{version}"), aVersion)
+                            .toString();
+    QNetworkRequest request = serviceRequest(QUrl(url));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    const QByteArray body = fRequests.get(request);
+    if (body.isEmpty()) {
+        result.MensagemErroServidor =
+            QStringLiteral("No es possible conectar al servicio: %1").arg(url);
+        return result;
+    }
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        result.MensagemErroServidor = QString::fromLocal8Bit(body);
+        return result;
+    }
+    readRecipeJson(document.object(), result);
+    return result;
+}
+
+bool TClientRest::isOnLineConnection()
+{
+    QProcess ping;
+    ping.setProcessChannelMode(QProcess::MergedChannels);
+    const QStringList arguments = fPingCommand.mid(1) << fHost;
+    addLog(fPingCommand.value(0) + u' ' + arguments.join(u' '));
+    fisPingOK = false;
+    QEventLoop loop;
+    QObject::connect(&ping, &QProcess::readyRead, &loop, [&] {
+        while (ping.canReadLine()) {
+            const QString line = QString::fromLocal8Bit(ping.readLine()).trimmed();
+            if (!line.isEmpty()) {
+                addLog(line);
+            }
+        }
+    });
+    QObject::connect(&ping, &QProcess::finished, &loop,
+                     [&](int exitCode, QProcess::ExitStatus status) {
+                         fisPingOK = status == QProcess::NormalExit && exitCode == 0;
+                         loop.quit();
+                     });
+    QObject::connect(&ping, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) {
+            addLog(ping.errorString());
+            loop.quit();
+        }
+    });
+    ping.start(fPingCommand.value(0), arguments);
+    loop.exec();
+    if (const QString rest = QString::fromLocal8Bit(ping.readAll()).trimmed(); !rest.isEmpty()) {
+        addLog(rest);
+    }
+    return fisPingOK;
+}
+
+QString TClientRest::downloadUrl(const QString& aFileUri) const
+{
+    return TStrUriParams::builder(downloadTemplate)
+               .paramValue(QStringLiteral("{fullHost}"), fFullHost)
+               .toString() +
+           u'/' + aFileUri;
+}
+
+QByteArray TClientRest::downloadfile(const QString& aFileUri)
+{
+    QNetworkRequest request(
+        serviceRequest(QUrl(TStrUriParams::builder(downloadTemplate)
+                                .paramValue(QStringLiteral("{fullHost}"), fFullHost)
+                                .toString())));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    return fRequests.post(request, QJsonDocument(QJsonObject{{QStringLiteral("fileUri"), aFileUri}})
+                                       .toJson(QJsonDocument::Compact));
+}
+
+QByteArray TClientRest::downloadfileHttp(const QString& aFileUri)
+{
+    return fRequests.get(serviceRequest(QUrl(downloadUrl(aFileUri))));
+}
+
+QStringList TClientRest::downloadFileThread(const TReceitaRestResult& aReceita,
+                                            TFileManager& afileManager)
+{
+    downloadThreadList.clear();
+    runninList.clear();
+    fFilesToDownload = 0;
+    fFileDownloaded = 0;
+    fBytesTotal = 0;
+    fBytesJaBaixados = 0;
+    fLastBytes = 0;
+    fLastRefresh.start();
+
+    // Analysis: which artefacts need fetching. A fileUri that would leave the repository is
+    // never fetched and counts as failed.
+    TfSplashWindow::ShowSplash(QStringLiteral("Analizando Artefactos..."), true, 0, 0);
+    const qsizetype count = aReceita.artefatos.size();
+    std::vector<TDownloadThread*> taskOf(static_cast<std::size_t>(count), nullptr);
+    std::vector<bool> rejected(static_cast<std::size_t>(count), false);
+    QList<TDownloadThread*> queue;
+    for (qsizetype i = 0; i < count; ++i) {
+        const TSQLArtefato& artefato = aReceita.artefatos[i];
+        if (!TFileManager::isSafeRelativePath(artefato.fileUri)) {
+            rejected[static_cast<std::size_t>(i)] = true;
+        } else if (!afileManager.isValidCheckSumSHA1(artefato.fileUri, artefato.sha1)) {
+            downloadThreadList.push_back(
+                std::make_unique<TDownloadThread>(artefato, downloadTemplate, fFullHost));
+            taskOf[static_cast<std::size_t>(i)] = downloadThreadList.back().get();
+            queue.append(downloadThreadList.back().get());
+            ++fFilesToDownload;
+            fBytesTotal += artefato.filesize;
+        }
+        TfSplashWindow::ShowSplash(
+            QStringLiteral("Analizando %1 de %2 Artefatos").arg(i + 1).arg(count), false,
+            static_cast<int>(downloadThreadList.size()), static_cast<int>(count));
+    }
+
+    // Transfer: one task at a time; the next starts as soon as the previous one reported.
+    if (!queue.isEmpty()) {
+        TfSplashWindow::ShowSplash(QStringLiteral("Bajando Artefactos..."), true, 0, 0);
+        QThread thread;
+        auto* worker = new DownloadWorker;
+        worker->moveToThread(&thread);
+        QObject::connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
+        thread.start();
+
+        QEventLoop loop;
+        const auto startNext = [&] {
+            if (runninList.isEmpty() && !queue.isEmpty()) {
+                TDownloadThread* task = queue.takeFirst();
+                runninList.append(task);
+                QMetaObject::invokeMethod(worker, [worker, task] { worker->run(task); });
+            }
+        };
+        for (const auto& task : downloadThreadList) {
+            connect(task.get(), &TDownloadThread::finished, &loop, [&](TDownloadThread* ended) {
+                onThreadNotify(ended);
+                startNext();
+                if (runninList.isEmpty() && queue.isEmpty()) {
+                    loop.quit();
+                }
+            });
+        }
+        QTimer refresh;
+        refresh.setInterval(refreshInterval);
+        connect(&refresh, &QTimer::timeout, &loop, [this] { updateProgress(); });
+        refresh.start();
+        startNext();
+        loop.exec();
+        updateProgress();
+        thread.quit();
+        thread.wait();
+    }
+
+    // Collection, in recipe order.
+    QStringList failed;
+    for (qsizetype i = 0; i < count; ++i) {
+        const TDownloadThread* task = taskOf[static_cast<std::size_t>(i)];
+        if (rejected[static_cast<std::size_t>(i)] ||
+            (task != nullptr && task->Status() == TDownloadState::dsError)) {
+            failed.append(QStringLiteral("  ") + aReceita.artefatos[i].nome +
+                          QStringLiteral(" *SHA1 ERROR!"));
+        }
+    }
+    downloadThreadList.clear();
+    return failed;
+}
+
+void TClientRest::onThreadNotify(TDownloadThread* task)
+{
+    const TDownloadState status = task->Status();
+    if (status == TDownloadState::dsValidated || status == TDownloadState::dsComplete ||
+        status == TDownloadState::dsError) {
+        runninList.removeOne(task);
+        ++fFileDownloaded;
+    }
+}
+
+void TClientRest::updateProgress()
+{
+    fBytesJaBaixados = 0;
+    for (const auto& task : downloadThreadList) {
+        fBytesJaBaixados += task->totalBaixado();
+    }
+    const qint64 percentage = fBytesTotal > 0 ? rounded(static_cast<double>(fBytesJaBaixados) /
+                                                        (static_cast<double>(fBytesTotal) / 100.0))
+                                              : 0;
+    const qint64 elapsed = fLastRefresh.elapsed();
+    const qint64 speed =
+        elapsed > 0 ? rounded(static_cast<double>(fBytesJaBaixados - fLastBytes) / elapsed) : 0;
+    TfSplashWindow::ShowSplash(QStringLiteral("%1/%2 art. %3% [%4 de %5 MB] %6 Kbps")
+                                   .arg(fFileDownloaded)
+                                   .arg(fFilesToDownload)
+                                   .arg(percentage)
+                                   .arg(megabytes(fBytesJaBaixados))
+                                   .arg(megabytes(fBytesTotal))
+                                   .arg(speed),
+                               false, barValue(fBytesJaBaixados), barValue(fBytesTotal));
+    fLastBytes = fBytesJaBaixados;
+    fLastRefresh.restart();
+}
+
+bool TClientRest::GetInetFileStream(const QString& aFileUri, const QString& aFileName,
+                                    qint32 aFileSize, const QString& aSHA1)
+{
+    TFileManager fileManager;
+    fileManager.checkDirectory(aFileName);
+    const QString target = fileManager.getFullFileName(aFileName);
+
+    QNetworkAccessManager network;
+    TArtefactTransfer transfer(network);
+    QElapsedTimer lastCall;
+    lastCall.start();
+    qint64 lastBytes = 0;
+    if (aFileSize > 0) {
+        QObject::connect(
+            &transfer, &TArtefactTransfer::bytesReceived, &transfer, [&](qint64 received) {
+                const qint64 elapsed = lastCall.elapsed();
+                const qint64 speed =
+                    elapsed > 0 ? rounded(static_cast<double>(received - lastBytes) / elapsed) : 0;
+                if (megabytes(received) != megabytes(lastBytes)) {
+                    TfSplashWindow::ShowSplash(QStringLiteral("[%1 de %2 MB] %3 Kbps")
+                                                   .arg(megabytes(received))
+                                                   .arg(megabytes(aFileSize))
+                                                   .arg(speed),
+                                               false, barValue(received), aFileSize);
+                }
+                lastBytes = received;
+                lastCall.restart();
+            });
+    }
+    bool ended = false;
+    bool accepted = false;
+    QEventLoop loop;
+    QObject::connect(&transfer, &TArtefactTransfer::finished, &loop,
+                     [&](bool hasEnded, bool isAccepted) {
+                         ended = hasEnded;
+                         accepted = isAccepted;
+                         loop.quit();
+                     });
+    transfer.start(QUrl(downloadUrl(aFileUri)), target, aFileSize > 0 ? aSHA1 : QString());
+    loop.exec();
+
+    if (accepted) {
+        fileManager.createOrUpdateFileSHA1(TFileManager::companionPath(target), transfer.digest());
+    }
+    if (aFileSize > 0 && !(accepted && fileManager.isValidCheckSumSHA1(target, aSHA1))) {
+        throw std::runtime_error(
+            (QStringLiteral("¡¡Archivos ") + target + QStringLiteral(" Corrompido!!"))
+                .toStdString());
+    }
+    return ended;
+}
+
+bool TClientRest::GetInetArtefato(const TSQLArtefato& aArtefato, const QString& aFileName)
+{
+    return GetInetFileStream(aArtefato.fileUri, aFileName, aArtefato.filesize, aArtefato.sha1);
+}

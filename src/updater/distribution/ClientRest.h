@@ -1,0 +1,77 @@
+#pragma once
+
+#include "BlockingRequest.h"
+#include "ReceitaRestResult.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+class TDownloadThread;
+class TFileManager;
+
+// The client of the update service: fetches recipes, pings the service host, and brings a
+// recipe's artefacts into the repository.
+class TClientRest final : public QObject {
+    Q_OBJECT
+
+public:
+    // `aFullHost` is the service's base address ending in "/"; it must name a numeric port.
+    // `aLog`, when given, receives the activity lines and must outlive the client.
+    explicit TClientRest(const QString& aFullHost, QStringList* aLog = nullptr);
+    ~TClientRest() override;
+
+    // The recipe of a product version, or the reason there is none in MensagemErroServidor.
+    // A recipe document that lacks a member raises ERecipeConversionError.
+    TReceitaRestResult getReceita(const QString& aProductId, const QString& aVersion);
+
+    // Whether the service host answers the system's ping command; its output goes to the log.
+    bool isOnLineConnection();
+
+    QByteArray downloadfile(const QString& aFileUri);
+    QByteArray downloadfileHttp(const QString& aFileUri);
+
+    // Brings every artefact of the recipe that is missing or damaged in the repository, one at
+    // a time, showing the progress on the splash. One line per artefact that is still not
+    // present and intact afterwards ("  " + nome + " *SHA1 ERROR!").
+    QStringList downloadFileThread(const TReceitaRestResult& aReceita, TFileManager& afileManager);
+
+    // Downloads one fileUri into aFileName (an absolute name or a repository file). With a size
+    // above 0 it shows its progress and raises "¡¡Archivos ... Corrompido!!" when the file does
+    // not match aSHA1. True when the transfer ran to its end.
+    bool GetInetFileStream(const QString& aFileUri, const QString& aFileName, qint32 aFileSize,
+                           const QString& aSHA1);
+    bool GetInetArtefato(const TSQLArtefato& aArtefato, const QString& aFileName);
+
+    const QString& host() const { return fHost; }
+    int port() const { return fPort; }
+
+    // Tests replace the ping program and the request time-outs.
+    void setPingCommand(const QStringList& commandBeforeHost);
+    void setTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds idle);
+
+private:
+    void addLog(const QString& text);
+    void updateProgress();
+    void onThreadNotify(TDownloadThread* task);
+    QString downloadUrl(const QString& aFileUri) const;
+
+    QString fFullHost;
+    QString fHost;
+    int fPort = 0;
+    qint32 fFileDownloaded = 0;
+    qint32 fFilesToDownload = 0;
+    qint64 fBytesTotal = 0;
+    qint64 fBytesJaBaixados = 0;
+    bool fisPingOK = false;
+    QStringList* fLog = nullptr;
+    std::vector<std::unique_ptr<TDownloadThread>> downloadThreadList;
+    QList<TDownloadThread*> runninList;
+    QElapsedTimer fLastRefresh;
+    qint64 fLastBytes = 0;
+    QStringList fPingCommand;
+    TBlockingRequest fRequests;
+};

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QNetworkRequest>
+#include <QUrl>
+
+// A request to the update service: TLS peers are verified against the system's certificates
+// plus the configured CA file, and the agent names the running program.
+QNetworkRequest serviceRequest(const QUrl& url);

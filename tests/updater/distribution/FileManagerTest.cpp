@@ -1,0 +1,271 @@
+#include "distribution/FileManager.h"
+
+#include "TestSandbox.h"
+#include "distribution/SHA1.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace {
+
+QString sandboxFolder(const std::string& name)
+{
+    return QString::fromStdString(makeTestFolder(name).string()) + u'/';
+}
+
+void writeFile(const QString& path, const QByteArray& content)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// A repository under a fresh installation root, with the updater in root/boot/shared.
+class FileManager : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        fRoot = sandboxFolder("install");
+        qputenv("VOLTARI_PATH", (fRoot + QStringLiteral("boot/shared")).toUtf8());
+    }
+    QString fRoot;
+};
+
+TEST_F(FileManager, FoldersFollowVoltariPath)
+{
+    const TFileManager manager;
+    EXPECT_EQ(manager.sharedPath(), fRoot + QStringLiteral("boot/shared/"));
+    EXPECT_EQ(manager.rootPath(), fRoot);
+    EXPECT_EQ(manager.repositoryPath(), fRoot + QStringLiteral("repository/"));
+    EXPECT_TRUE(QFileInfo(manager.repositoryPath()).isDir());
+}
+
+TEST_F(FileManager, BootSharedIsRemovedOnlyInItsExactCase)
+{
+    qputenv("VOLTARI_PATH", (fRoot + QStringLiteral("Boot/Shared/")).toUtf8());
+    const TFileManager manager;
+    EXPECT_EQ(manager.rootPath(), manager.sharedPath());
+    EXPECT_EQ(manager.repositoryPath(), fRoot + QStringLiteral("Boot/Shared/repository/"));
+}
+
+TEST_F(FileManager, WithoutVoltariPathCreationFails)
+{
+    qunsetenv("VOLTARI_PATH");
+    try {
+        TFileManager manager;
+        FAIL() << "created without VOLTARI_PATH";
+    } catch (const std::exception& error) {
+        EXPECT_STREQ(error.what(), "Bah VOLTARI_PATH = sharedPath nao informado");
+    }
+}
+
+TEST_F(FileManager, VersionFolderNameLosesInvalidCharacters)
+{
+    TFileManager manager;
+    manager.createRootVersionPath(QStringLiteral("2024.1/2"));
+    EXPECT_EQ(manager.versionPath(), fRoot + QStringLiteral("boot/2024.1_2/"));
+    EXPECT_TRUE(QFileInfo(manager.versionPath()).isDir());
+    manager.createRootVersionPath(QStringLiteral("a\"*:<>?\\|b"));
+    EXPECT_EQ(manager.versionPath(), fRoot + QStringLiteral("boot/a________b/"));
+}
+
+TEST_F(FileManager, FileUrisMapIntoTheRepository)
+{
+    const TFileManager manager;
+    const QString repository = manager.repositoryPath();
+    EXPECT_EQ(manager.getFullFileName(QStringLiteral("APP/tool/1.0/tool-1.0.dll")),
+              repository + QStringLiteral("APP/tool/1.0/tool-1.0.dll"));
+    EXPECT_EQ(manager.getFullFileName(QStringLiteral("APP\\tool.dll")),
+              repository + QStringLiteral("APP/tool.dll"));
+    EXPECT_EQ(manager.getFullFileName(QStringLiteral("/etc/passwd")),
+              QStringLiteral("/etc/passwd"));
+    for (const char* invalid : {"a<b", "a>b", "a|b", "a\"b", "a\tb"}) {
+        EXPECT_THROW(manager.getFullFileName(QString::fromLatin1(invalid)), std::invalid_argument)
+            << invalid;
+    }
+}
+
+struct SafePathCase {
+    const char* name;
+    const char* path;
+    bool safe;
+};
+
+class SafeRelativePath : public testing::TestWithParam<SafePathCase> {};
+
+TEST_P(SafeRelativePath, OnlyPathsThatStayBelowTheirFolderPass)
+{
+    EXPECT_EQ(TFileManager::isSafeRelativePath(QString::fromUtf8(GetParam().path)),
+              GetParam().safe);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SafeRelativePath,
+    testing::Values(SafePathCase{"Plain", "APP/brevant.exe", true},
+                    SafePathCase{"DotsInNames", "APP/v1..2/a..b.dll", true},
+                    SafePathCase{"Empty", "", false},
+                    SafePathCase{"Absolute", "/etc/cron.d/x", false},
+                    SafePathCase{"AbsoluteBackslash", "\\Windows\\x.dll", false},
+                    SafePathCase{"Drive", "C:/Windows/x.dll", false},
+                    SafePathCase{"DriveRelative", "C:x.dll", false},
+                    SafePathCase{"ParentSegment", "APP/../../x", false},
+                    SafePathCase{"ParentWithBackslash", "APP\\..\\..\\x", false},
+                    SafePathCase{"OnlyParent", "..", false},
+                    SafePathCase{"ControlCharacter", "APP/a\nb", false}),
+    [](const testing::TestParamInfo<SafePathCase>& info) { return info.param.name; });
+
+TEST(SHA1, KnownDigestsAndTheInitialiseFeedFinishContract)
+{
+    TSHA1 hash;
+    EXPECT_THROW(hash.Update(QByteArrayLiteral("abc")), std::logic_error);
+    EXPECT_THROW(hash.Final(), std::logic_error);
+    hash.Init();
+    hash.Update(QByteArrayLiteral("a"));
+    hash.Update(QByteArrayLiteral("bc"));
+    EXPECT_EQ(hash.Final(), QStringLiteral("A9993E364706816ABA3E25717850C26C9CD0D89D"));
+    try {
+        hash.Final();
+        FAIL() << "finished twice";
+    } catch (const std::logic_error& error) {
+        EXPECT_STREQ(error.what(), "SHA1: Not initialized");
+    }
+    hash.Init();
+    EXPECT_EQ(hash.Final(), QStringLiteral("DA39A3EE5E6B4B0D3255BFEF95601890AFD80709"));
+}
+
+TEST_F(FileManager, FileSHA1HashesWholeFilesOfAnySize)
+{
+    const QString file = fRoot + QStringLiteral("big.bin");
+    // Longer than one 16 KiB block and not a multiple of it.
+    writeFile(file, QByteArray(40000, 'a'));
+    EXPECT_EQ(TFileManager::FileSHA1(file),
+              QStringLiteral("21359AE00FDAE480D2157C838DD5690570FEBAEB"));
+    EXPECT_EQ(TFileManager::FileSHA1(fRoot + QStringLiteral("missing")), QString());
+}
+
+struct CompanionCase {
+    const char* name;
+    QByteArray companion; // empty: no companion file
+    bool valid;
+};
+
+class CompanionCheck : public FileManager, public testing::WithParamInterface<CompanionCase> {};
+
+TEST_P(CompanionCheck, TheCompanionDecidesWhetherAnArtefactIsPresent)
+{
+    const TFileManager manager;
+    const QString uri = QStringLiteral("APP/tool/1.0/tool-1.0.dll");
+    writeFile(manager.getFullFileName(uri), "abc");
+    if (!GetParam().companion.isEmpty()) {
+        writeFile(manager.repositoryPath() + QStringLiteral("APP/tool/1.0/tool-1.0.sha1"),
+                  GetParam().companion);
+    }
+    EXPECT_EQ(manager.isValidCheckSumSHA1(
+                  uri, QStringLiteral("a9993e364706816aba3e25717850c26c9cd0d89d")),
+              GetParam().valid);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CompanionCheck,
+    testing::Values(CompanionCase{"Missing", {}, false},
+                    CompanionCase{"Matching", "A9993E364706816ABA3E25717850C26C9CD0D89D", true},
+                    CompanionCase{"LowerCase", "a9993e364706816aba3e25717850c26c9cd0d89d", true},
+                    CompanionCase{"OtherDigest", "DA39A3EE5E6B4B0D3255BFEF95601890AFD80709", false},
+                    CompanionCase{"TrailingLineBreak", "A9993E364706816ABA3E25717850C26C9CD0D89D\n",
+                                  false},
+                    CompanionCase{"ByteOrderMark",
+                                  "\xEF\xBB\xBF"
+                                  "A9993E364706816ABA3E25717850C26C9CD0D89D",
+                                  true}),
+    [](const testing::TestParamInfo<CompanionCase>& info) { return info.param.name; });
+
+TEST_F(FileManager, CompanionIsWrittenBesideTheFileAndSharedByExtension)
+{
+    const TFileManager manager;
+    writeFile(manager.getFullFileName(QStringLiteral("APP/tool.dll")), "abc");
+    writeFile(manager.getFullFileName(QStringLiteral("APP/tool.exe")), "");
+    manager.createOrUpdateFileSHA1(QStringLiteral("APP/tool.dll"));
+    EXPECT_EQ(readFile(manager.repositoryPath() + QStringLiteral("APP/tool.sha1")),
+              QByteArray("A9993E364706816ABA3E25717850C26C9CD0D89D"));
+    EXPECT_TRUE(
+        manager.isValidCheckSumSHA1(QStringLiteral("APP/tool.dll"),
+                                    QStringLiteral("A9993E364706816ABA3E25717850C26C9CD0D89D")));
+
+    manager.createOrUpdateFileSHA1(QStringLiteral("APP/tool.exe"));
+    EXPECT_FALSE(
+        manager.isValidCheckSumSHA1(QStringLiteral("APP/tool.dll"),
+                                    QStringLiteral("A9993E364706816ABA3E25717850C26C9CD0D89D")));
+    EXPECT_TRUE(
+        manager.isValidCheckSumSHA1(QStringLiteral("APP/tool.exe"),
+                                    QStringLiteral("DA39A3EE5E6B4B0D3255BFEF95601890AFD80709")));
+
+    EXPECT_EQ(TFileManager::companionPath(QStringLiteral("/r/APP/NOEXT")),
+              QStringLiteral("/r/APP/NOEXT.sha1"));
+    EXPECT_EQ(TFileManager::companionPath(QStringLiteral("/r/v1.2/NOEXT")),
+              QStringLiteral("/r/v1.2/NOEXT.sha1"));
+}
+
+TEST_F(FileManager, CopyToVersionReplacesTargetsButLeavesThoseInUse)
+{
+    TFileManager manager;
+    manager.createRootVersionPath(QStringLiteral("10.2"));
+    writeFile(manager.getFullFileName(QStringLiteral("APP/brevant.exe")), "new client");
+    writeFile(manager.getFullFileName(QStringLiteral("APP/lib.dll")), "new lib");
+    writeFile(manager.versionPath() + QStringLiteral("brevant.exe"), "running client");
+    writeFile(manager.versionPath() + QStringLiteral("lib.dll"), "old lib");
+    QFile::setPermissions(manager.versionPath() + QStringLiteral("brevant.exe"),
+                          QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+
+    for (const char* name : {"brevant.exe", "lib.dll"}) {
+        QString from = QStringLiteral("APP/") + QString::fromLatin1(name);
+        QString to = QString::fromLatin1(name);
+        manager.copyFileToVersion(from, to);
+        EXPECT_EQ(from,
+                  manager.repositoryPath() + QStringLiteral("APP/") + QString::fromLatin1(name));
+        EXPECT_EQ(to, manager.versionPath() + QString::fromLatin1(name));
+    }
+    EXPECT_EQ(readFile(manager.versionPath() + QStringLiteral("brevant.exe")),
+              QByteArray("running client"));
+    EXPECT_EQ(readFile(manager.versionPath() + QStringLiteral("lib.dll")), QByteArray("new lib"));
+
+    QString missing = QStringLiteral("APP/missing.dll");
+    QString target = QStringLiteral("missing.dll");
+    EXPECT_THROW(manager.copyFileToVersion(missing, target), std::runtime_error);
+    EXPECT_FALSE(QFileInfo::exists(manager.versionPath() + QStringLiteral("missing.dll")));
+}
+
+TEST_F(FileManager, RepositoryWritesReportOrSkipATargetInUse)
+{
+    const TFileManager manager;
+    manager.copyFileToRepository("data", QStringLiteral("APP/a.dat"));
+    EXPECT_EQ(readFile(manager.getFullFileName(QStringLiteral("APP/a.dat"))), QByteArray("data"));
+    QFile::setPermissions(manager.getFullFileName(QStringLiteral("APP/a.dat")),
+                          QFileDevice::ReadOwner);
+    try {
+        manager.copyFileToRepository("other", QStringLiteral("APP/a.dat"));
+        FAIL() << "wrote over a file in use";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(QString::fromUtf8(error.what()),
+                  QStringLiteral("Archivo: \"") +
+                      manager.getFullFileName(QStringLiteral("APP/a.dat")) +
+                      QStringLiteral("\" en uso."));
+    }
+    EXPECT_NO_THROW(manager.copyFileToBootstrapRepository("other", QStringLiteral("APP/a.dat")));
+    EXPECT_EQ(readFile(manager.getFullFileName(QStringLiteral("APP/a.dat"))), QByteArray("data"));
+    EXPECT_EQ(manager.getFileName(QStringLiteral("APP/a.dat")), QStringLiteral("a.dat"));
+    EXPECT_EQ(manager.getFileType(QStringLiteral("APP/a.dat")), QStringLiteral(".dat"));
+    EXPECT_EQ(TFileManager::getAllFilesFrom(manager.repositoryPath(), QStringLiteral("*.dat")),
+              QStringList{manager.getFullFileName(QStringLiteral("APP/a.dat"))});
+}
+
+} // namespace

@@ -1,0 +1,251 @@
+#include "LocalHttpServer.h"
+#include "TestSandbox.h"
+#include "distribution/ClientRest.h"
+#include "distribution/RecipeJson.h"
+#include "distribution/StrUriParams.h"
+
+#include <QFile>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const char* const recipeBody = R"({
+  "ProdutoId": "BREVANT", "PRODUTONOME": "Imbriq ERP", "versaoProduto": "1.2",
+  "schemaName": "ERP", "versaoBanco": 77, "extra": true,
+  "artefatos": [
+    {"nome": "brevant", "extensao": "exe", "versao": "1.2", "FILEURI": "APP/brevant.exe",
+     "sha1": "a9993e364706816aba3e25717850c26c9cd0d89d", "filesize": "1024"},
+    {"nome": "lib", "extensao": "dll", "versao": "1.2", "fileUri": "APP/lib.dll",
+     "sha1": "DA39A3EE5E6B4B0D3255BFEF95601890AFD80709", "FileSize": 0}
+  ]})";
+
+QString base(const LocalHttpServer& server)
+{
+    return QString::fromStdString(server.baseUrl()) + QStringLiteral("platform-api/rest/");
+}
+
+TEST(StrUriParams, FillsPlaceholdersWithoutRegardToCase)
+{
+    EXPECT_EQ(TStrUriParams::builder(QStringLiteral("{FULLHOST}x/{produtoId}/{Version}/{version}"))
+                  .paramValue(QStringLiteral("{fullHost}"), QStringLiteral("http://h:1/"))
+                  .paramValue(QStringLiteral("{produtoId}"), QStringLiteral("P 1"))
+                  .paramValue(QStringLiteral("{version}"), QStringLiteral("1.2"))
+                  .toString(),
+              QStringLiteral("http://h:1/x/P 1/1.2/1.2"));
+}
+
+TEST(RecipeClient, FetchesAndReadsARecipeWhateverTheMembersCase)
+{
+    LocalHttpServer server;
+    std::string path;
+    std::string contentType;
+    server.routes().Get(".*", [&](const httplib::Request& request, httplib::Response& response) {
+        path = request.path;
+        contentType = request.get_header_value("Content-Type");
+        response.set_content(recipeBody, "application/json");
+    });
+    server.start();
+
+    TClientRest client(base(server));
+    EXPECT_EQ(client.host(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(client.port(), server.port());
+    const TReceitaRestResult result =
+        client.getReceita(QStringLiteral("BREVANT"), QStringLiteral("1.2"));
+    EXPECT_EQ(path, "/platform-api/rest/voltariinterno/receita/BREVANT/1.2");
+    EXPECT_EQ(contentType, "application/json");
+    EXPECT_EQ(result.MensagemErroServidor, QString());
+    EXPECT_EQ(result.receita.produtoID, QStringLiteral("BREVANT"));
+    EXPECT_EQ(result.receita.produtoNome, QStringLiteral("Imbriq ERP"));
+    EXPECT_EQ(result.receita.versaoBanco, QStringLiteral("77"));
+    ASSERT_EQ(result.artefatos.size(), 2);
+    EXPECT_EQ(result.artefatos[0].fileUri, QStringLiteral("APP/brevant.exe"));
+    EXPECT_EQ(result.artefatos[0].filesize, 1024);
+    EXPECT_EQ(result.artefatos[1].nome, QStringLiteral("lib"));
+    EXPECT_EQ(result.artefatos[1].filesize, 0);
+}
+
+struct AnswerCase {
+    const char* name;
+    int status;
+    std::string body;
+    std::string contentType;
+    // "{url}" stands for the recipe's URL.
+    QString message;
+};
+
+class RecipeAnswer : public testing::TestWithParam<AnswerCase> {};
+
+TEST_P(RecipeAnswer, GivesTheServiceFailureAsMessage)
+{
+    const AnswerCase& row = GetParam();
+    LocalHttpServer server;
+    server.routes().Get(".*", [&](const httplib::Request&, httplib::Response& response) {
+        response.status = row.status;
+        response.set_content(row.body, row.contentType.c_str());
+    });
+    server.start();
+    TClientRest client(base(server));
+    const TReceitaRestResult result = client.getReceita(QStringLiteral("P"), QStringLiteral("1.2"));
+    QString expected = row.message;
+    expected.replace(QStringLiteral("{url}"),
+                     base(server) + QStringLiteral("voltariinterno/receita/P/1.2"));
+    EXPECT_EQ(result.MensagemErroServidor, expected);
+    EXPECT_TRUE(result.artefatos.isEmpty());
+    EXPECT_EQ(result.receita.produtoID, row.message.isEmpty() ? QStringLiteral("P") : QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecipeAnswer,
+    testing::Values(
+        AnswerCase{"NotFoundPage", 404, "<html><body>No existe</body></html>", "text/html",
+                   QStringLiteral("<html><body>No existe</body></html>")},
+        AnswerCase{"ServerErrorWithoutBody", 500, "", "text/plain",
+                   QStringLiteral("No es possible conectar al servicio: {url}")},
+        AnswerCase{"PlainText", 200, "mantenimiento", "text/plain",
+                   QStringLiteral("mantenimiento")},
+        AnswerCase{
+            "EmptyRecipe", 200,
+            R"({"produtoID":"P","produtoNome":"N","versaoProduto":"1.2","schemaName":"S","versaoBanco":"1","artefatos":[]})",
+            "application/json", QString()}),
+    [](const testing::TestParamInfo<AnswerCase>& info) { return info.param.name; });
+
+TEST(RecipeClient, AClosedPortGivesTheConnectionMessage)
+{
+    const QString url = QStringLiteral("http://127.0.0.1:%1/rest/").arg(closedLocalPort());
+    TClientRest client(url);
+    EXPECT_EQ(client.getReceita(QStringLiteral("P"), QStringLiteral("1")).MensagemErroServidor,
+              QStringLiteral("No es possible conectar al servicio: ") + url +
+                  QStringLiteral("voltariinterno/receita/P/1"));
+}
+
+TEST(RecipeClient, ASilentServerTimesOut)
+{
+    LocalHttpServer server;
+    server.routes().Get(".*", [](const httplib::Request&, httplib::Response& response) {
+        std::this_thread::sleep_for(2s);
+        response.set_content("{}", "application/json");
+    });
+    server.start();
+    TClientRest client(base(server));
+    client.setTimeouts(300ms, 300ms);
+    EXPECT_TRUE(client.getReceita(QStringLiteral("P"), QStringLiteral("1"))
+                    .MensagemErroServidor.startsWith(
+                        QStringLiteral("No es possible conectar al servicio: ")));
+}
+
+TEST(RecipeClient, ARecipeLackingAMemberRaises)
+{
+    for (
+        const std::string& body :
+        {std::string(
+             R"({"produtoID":"P","produtoNome":"N","versaoProduto":"1","schemaName":"S","artefatos":[]})"),
+         std::string(
+             R"({"produtoID":"P","produtoNome":"N","versaoProduto":"1","schemaName":"S","versaoBanco":null,"artefatos":[]})"),
+         std::string(
+             R"({"produtoID":"P","produtoNome":"N","versaoProduto":"1","schemaName":"S","versaoBanco":"1","artefatos":[{"nome":"a","extensao":"b","versao":"1","fileUri":"a.b","sha1":"X","filesize":"big"}]})")}) {
+        LocalHttpServer server;
+        server.routes().Get(".*", [&](const httplib::Request&, httplib::Response& response) {
+            response.set_content(body, "application/json");
+        });
+        server.start();
+        TClientRest client(base(server));
+        EXPECT_THROW(client.getReceita(QStringLiteral("P"), QStringLiteral("1")),
+                     ERecipeConversionError)
+            << body;
+    }
+}
+
+TEST(RecipeClient, ABaseAddressWithoutNumericPortIsRefused)
+{
+    EXPECT_THROW(TClientRest(QStringLiteral("http://127.0.0.1/rest/")), std::invalid_argument);
+    EXPECT_THROW(TClientRest(QStringLiteral("http://http://127.0.0.1:8180/rest/")),
+                 std::invalid_argument);
+}
+
+TEST(RecipeClient, SingleFileFetchesPostAndGet)
+{
+    LocalHttpServer server;
+    std::string postBody;
+    server.routes().Post("/platform-api/rest/file/download",
+                         [&](const httplib::Request& request, httplib::Response& response) {
+                             postBody = request.body;
+                             response.set_content("posted", "application/octet-stream");
+                         });
+    server.routes().Get("/platform-api/rest/file/download/APP/a b.dll",
+                        [](const httplib::Request&, httplib::Response& response) {
+                            response.set_content("got", "application/octet-stream");
+                        });
+    server.start();
+    TClientRest client(base(server));
+    EXPECT_EQ(client.downloadfile(QStringLiteral("APP/x.dll")), QByteArray("posted"));
+    EXPECT_EQ(postBody, R"({"fileUri":"APP/x.dll"})");
+    EXPECT_EQ(client.downloadfileHttp(QStringLiteral("APP/a b.dll")), QByteArray("got"));
+}
+
+TEST(RecipeClient, PingRunsTheCommandAndLogsItsOutput)
+{
+    QStringList log;
+    TClientRest client(QStringLiteral("http://127.0.0.1:8180/rest/"), &log);
+    client.setPingCommand({QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                           QStringLiteral("echo reply from \"$0\"; exit 0")});
+    EXPECT_TRUE(client.isOnLineConnection());
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_TRUE(
+        log[0].endsWith(QStringLiteral("] /bin/sh -c echo reply from \"$0\"; exit 0 127.0.0.1")));
+    EXPECT_TRUE(log[1].endsWith(QStringLiteral("] reply from 127.0.0.1"))) << log[1].toStdString();
+
+    client.setPingCommand(
+        {QStringLiteral("/bin/sh"), QStringLiteral("-c"), QStringLiteral("exit 1")});
+    EXPECT_FALSE(client.isOnLineConnection());
+    client.setPingCommand({QStringLiteral("/nonexistent/ping")});
+    EXPECT_FALSE(client.isOnLineConnection());
+}
+
+TEST(RecipeClient, TheRealPingReachesLoopback)
+{
+    TClientRest client(QStringLiteral("http://127.0.0.1:8180/rest/"));
+    EXPECT_TRUE(client.isOnLineConnection());
+}
+
+class TlsRecipe : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        const auto folder = makeTestFolder("tls");
+        fCertificate = (folder / "cert.pem").string();
+        fKey = (folder / "key.pem").string();
+        const std::string command =
+            "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 "
+            "-addext subjectAltName=IP:127.0.0.1 -keyout '" +
+            fKey + "' -out '" + fCertificate + "' 2>/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+    std::string fCertificate;
+    std::string fKey;
+};
+
+TEST_F(TlsRecipe, ASelfSignedServerIsRefusedUnlessItsCertificateIsConfigured)
+{
+    LocalHttpServer server(fCertificate, fKey);
+    server.routes().Get(".*", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(recipeBody, "application/json");
+    });
+    server.start();
+    TClientRest client(base(server));
+    EXPECT_TRUE(client.getReceita(QStringLiteral("BREVANT"), QStringLiteral("1.2"))
+                    .MensagemErroServidor.startsWith(
+                        QStringLiteral("No es possible conectar al servicio: https://")));
+
+    qputenv("VOLTARI_CA_FILE", QByteArray::fromStdString(fCertificate));
+    const TReceitaRestResult trusted =
+        client.getReceita(QStringLiteral("BREVANT"), QStringLiteral("1.2"));
+    qunsetenv("VOLTARI_CA_FILE");
+    EXPECT_EQ(trusted.MensagemErroServidor, QString());
+    EXPECT_EQ(trusted.artefatos.size(), 2);
+}
+
+} // namespace

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/SplashWindow.h"
+#include "shared/InstanceQueries.h"
+
+#include <QStringList>
+
+// Binds the splash to a recorder for the life of the object: every shown action as
+// "text|newLine|pos|max".
+class SplashRecorder final {
+public:
+    SplashRecorder()
+    {
+        setSplashEnabled(true);
+        TfSplashWindow::setViewFactory([this] { return std::make_unique<View>(*this); });
+    }
+    ~SplashRecorder()
+    {
+        TfSplashWindow::setViewFactory({});
+        setSplashEnabled(false);
+    }
+
+    QStringList lines;
+
+    QStringList textsStartingWith(const QString& prefix) const
+    {
+        QStringList found;
+        for (const QString& line : lines) {
+            if (line.startsWith(prefix)) {
+                found.append(line.section(u'|', 0, 0));
+            }
+        }
+        return found;
+    }
+
+private:
+    struct View final : TSplashView {
+        explicit View(SplashRecorder& owner)
+            : fOwner(owner)
+        {}
+        void showAction(const QString& action, bool aNewLine, int aPos, int aMax) override
+        {
+            fOwner.lines.append(
+                QStringLiteral("%1|%2|%3|%4")
+                    .arg(action, aNewLine ? QStringLiteral("new") : QStringLiteral("same"))
+                    .arg(aPos)
+                    .arg(aMax));
+        }
+        void setAppInfo(const QString&, const QString&) override {}
+        void hideView() override {}
+        SplashRecorder& fOwner;
+    };
+};
