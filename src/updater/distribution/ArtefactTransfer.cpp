@@ -14,6 +14,7 @@ constexpr qint64 readBufferSize = 1024 * 1024;
 TArtefactTransfer::TArtefactTransfer(QNetworkAccessManager& network, QObject* parent)
     : QObject(parent)
     , fNetwork(network)
+    , fChunk(readBufferSize, Qt::Uninitialized)
 {}
 
 TArtefactTransfer::~TArtefactTransfer()
@@ -50,15 +51,15 @@ void TArtefactTransfer::start(const QUrl& url, const QString& target, const QStr
 void TArtefactTransfer::readAvailable()
 {
     while (fReply->bytesAvailable() > 0) {
-        const QByteArray chunk = fReply->read(readBufferSize);
-        if (chunk.isEmpty()) {
+        const qint64 count = fReply->read(fChunk.data(), fChunk.size());
+        if (count <= 0) {
             break;
         }
-        fHash.Update(chunk);
-        if (!fWriteFailed && fTemporary.write(chunk) != chunk.size()) {
+        fHash.Update(fChunk.constData(), count);
+        if (!fWriteFailed && fTemporary.write(fChunk.constData(), count) != count) {
             fWriteFailed = true;
         }
-        fReceived.store(fReceived.load(std::memory_order_relaxed) + chunk.size(),
+        fReceived.store(fReceived.load(std::memory_order_relaxed) + count,
                         std::memory_order_relaxed);
     }
     emit bytesReceived(received());

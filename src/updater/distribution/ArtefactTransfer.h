@@ -47,6 +47,7 @@ private:
     QString fExpectedSha1;
     QString fDigest;
     TSHA1 fHash;
+    QByteArray fChunk;
     bool fWriteFailed = false;
     std::atomic<qint64> fReceived{0};
 };

@@ -148,11 +148,20 @@ void TFileManager::createOrUpdateFileSHA1(const QString& aSHA1FileUri,
 {
     const QString companion = getFullFileName(aSHA1FileUri);
     QDir().mkpath(QFileInfo(companion).path());
-    // The new companion takes the old one's place in one step.
-    QSaveFile file(companion);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly) || file.write(aContent.toUtf8()) < 0 || !file.commit()) {
+    // The new companion takes the old one's place in one step. It is not forced to disk: a
+    // companion lost in a crash only makes the artefact count as missing, and syncing every
+    // companion would slow a recipe of many small artefacts several times over.
+    const QString temporary = companion + QStringLiteral(".new");
+    QFile file(temporary);
+    QString error;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(aContent.toUtf8()) < 0 || (file.close(), file.error() != QFileDevice::NoError)) {
+        file.remove();
         throw ioError(companion + QStringLiteral(": ") + file.errorString());
+    }
+    if (!replaceFile(temporary, companion, &error)) {
+        QFile::remove(temporary);
+        throw ioError(error);
     }
 }
 

@@ -1,0 +1,97 @@
+// Measures the artefact distribution against a real update site.
+//   download-bench sync SERVICE_URL PRODUCT VERSION   fetch a recipe's artefacts into the
+//                                                      repository of VOLTARI_PATH (empty)
+//   download-bench analyse COUNT                       analysis of COUNT present artefacts
+//   download-bench sha1 FILE                           FileSHA1 of a file
+// Each prints one line "seconds=S" (and what it checked); the exit code is 0 when the work
+// was done correctly.
+#include "distribution/ClientRest.h"
+#include "distribution/FileManager.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTextStream>
+#include <exception>
+
+namespace {
+
+QTextStream out(stdout);
+
+int sync(const QString& serviceUrl, const QString& product, const QString& version)
+{
+    TClientRest client(serviceUrl);
+    const TReceitaRestResult receita = client.getReceita(product, version);
+    if (!receita.MensagemErroServidor.isEmpty() || receita.artefatos.isEmpty()) {
+        out << "no recipe: " << receita.MensagemErroServidor << Qt::endl;
+        return 1;
+    }
+    TFileManager manager;
+    QElapsedTimer clock;
+    clock.start();
+    const QStringList failed = client.downloadFileThread(receita, manager);
+    const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    out << "seconds=" << seconds << " artefacts=" << receita.artefatos.size()
+        << " failed=" << failed.size() << Qt::endl;
+    return failed.isEmpty() ? 0 : 1;
+}
+
+int analyse(int count)
+{
+    TFileManager manager;
+    TReceitaRestResult receita;
+    for (int i = 0; i < count; ++i) {
+        TSQLArtefato artefato;
+        artefato.nome = QStringLiteral("file%1").arg(i);
+        artefato.extensao = QStringLiteral("dll");
+        artefato.fileUri = QStringLiteral("APP/%1/file%2.dll").arg(i % 100).arg(i);
+        manager.copyFileToRepository(QByteArray::number(i), artefato.fileUri);
+        manager.createOrUpdateFileSHA1(artefato.fileUri);
+        artefato.sha1 = manager.getContentFileSHA1(artefato.fileUri);
+        receita.artefatos.append(artefato);
+    }
+    // Every artefact is present, so the run is the analysis phase alone.
+    TClientRest client(QStringLiteral("http://127.0.0.1:9/unused/"));
+    QElapsedTimer clock;
+    clock.start();
+    const QStringList failed = client.downloadFileThread(receita, manager);
+    out << "seconds=" << static_cast<double>(clock.nsecsElapsed()) / 1e9 << " artefacts=" << count
+        << " failed=" << failed.size() << Qt::endl;
+    return failed.isEmpty() ? 0 : 1;
+}
+
+int sha1(const QString& file)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const QString digest = TFileManager::FileSHA1(file);
+    out << "seconds=" << static_cast<double>(clock.nsecsElapsed()) / 1e9 << " sha1=" << digest
+        << Qt::endl;
+    return digest.isEmpty() ? 1 : 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    const QString mode = arguments.value(1);
+    try {
+        if (mode == u"sync" && arguments.size() == 5) {
+            return sync(arguments[2], arguments[3], arguments[4]);
+        }
+        if (mode == u"analyse" && arguments.size() == 3) {
+            return analyse(arguments[2].toInt());
+        }
+        if (mode == u"sha1" && arguments.size() == 3) {
+            return sha1(arguments[2]);
+        }
+    } catch (const std::exception& error) {
+        out << "error: " << error.what() << Qt::endl;
+        return 1;
+    }
+    out << "usage: download-bench sync URL PRODUCT VERSION | analyse COUNT | sha1 FILE" << Qt::endl;
+    return 2;
+}
