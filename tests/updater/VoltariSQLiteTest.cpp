@@ -30,9 +30,14 @@ public:
     RawFile(const RawFile&) = delete;
     RawFile& operator=(const RawFile&) = delete;
 
-    Rows rows(const QString& statement) {
+    QSqlQuery run(const QString& statement) {
         QSqlQuery query(QSqlDatabase::database(fName));
         EXPECT_TRUE(query.exec(statement)) << query.lastError().text().toStdString();
+        return query;
+    }
+
+    Rows rows(const QString& statement) {
+        QSqlQuery query = run(statement);
         Rows rows;
         while (query.next()) {
             QVariantList row;
@@ -171,8 +176,8 @@ TEST(VoltariSQLite, OpeningAgainOnlyUpdatesTheBootStamp) {
     openStore(file);
     {
         RawFile raw(file);
-        raw.rows(QStringLiteral("UPDATE ConfigGeral SET UltimoBoot = '2001-02-03T04:05:06', "
-                                "UltimoTNS = 'PROD', Question = 'q?'"));
+        raw.run(QStringLiteral("UPDATE ConfigGeral SET UltimoBoot = '2001-02-03T04:05:06', "
+                               "UltimoTNS = 'PROD', Question = 'q?'"));
     }
     const QDateTime before = nowToTheSecond();
     openStore(file);
@@ -190,14 +195,13 @@ TEST(VoltariSQLite, MissingColumnsAreAddedToAnOldFileAndItsRowsKept) {
     const QString file = storeFile();
     {
         RawFile raw(file);
-        raw.rows(QStringLiteral(
+        raw.run(QStringLiteral(
             "CREATE TABLE Receita (ID INTEGER PRIMARY KEY AUTOINCREMENT, produtoID TEXT, "
             "versaoProduto TEXT)"));
-        raw.rows(QStringLiteral("CREATE TABLE Artefato (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
-                                "nome TEXT, fileUri TEXT)"));
-        raw.rows(
-            QStringLiteral("INSERT INTO Receita (produtoID, versaoProduto) VALUES ('P', '1')"));
-        raw.rows(QStringLiteral("INSERT INTO Artefato (nome, fileUri) VALUES ('old', 'bin/old')"));
+        raw.run(QStringLiteral("CREATE TABLE Artefato (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+                               "nome TEXT, fileUri TEXT)"));
+        raw.run(QStringLiteral("INSERT INTO Receita (produtoID, versaoProduto) VALUES ('P', '1')"));
+        raw.run(QStringLiteral("INSERT INTO Artefato (nome, fileUri) VALUES ('old', 'bin/old')"));
     }
     {
         const auto store = openStore(file);
@@ -285,9 +289,9 @@ TEST(VoltariSQLite, AFailedReplacementKeepsThePreviousRecipeWhole) {
     {
         RawFile raw(file);
         // Fails the replacement after the old artefacts left and the first new one went in.
-        raw.rows(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Artefato "
-                                "WHEN NEW.nome = 'second' BEGIN SELECT RAISE(ABORT, 'refused'); "
-                                "END"));
+        raw.run(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Artefato "
+                               "WHEN NEW.nome = 'second' BEGIN SELECT RAISE(ABORT, 'refused'); "
+                               "END"));
     }
 
     const auto store = openStore(file);
