@@ -2,7 +2,7 @@
 
 #include "TrimmedText.h"
 
-#include <QRegularExpression>
+#include <algorithm>
 
 namespace {
 
@@ -61,10 +61,9 @@ UrlParts splitUrl(const QString& url)
     }
     parts.scheme = url.left(schemeEnd);
     QString rest = url.mid(schemeEnd + schemeSeparator.size());
-    const qsizetype queryOrFragment = rest.indexOf(QRegularExpression(QStringLiteral("[?#]")));
-    if (queryOrFragment >= 0) {
-        rest.truncate(queryOrFragment);
-    }
+    const auto queryOrFragment =
+        std::find_if(rest.cbegin(), rest.cend(), [](QChar c) { return c == u'?' || c == u'#'; });
+    rest.truncate(queryOrFragment - rest.cbegin());
     // Addresses typed on Windows may separate their path with "\".
     rest.replace(u'\\', u'/');
 

@@ -1,0 +1,514 @@
+#include "VoltariSQLite.h"
+
+#include "dbconfig/DTPRegistry.h"
+#include "dbconfig/VoltariSettings.h"
+
+#include <QDir>
+#include <QSqlError>
+#include <atomic>
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+enum class ColumnType { Text, Integer, DateTime };
+
+template <typename Record> struct Column {
+    QString name;
+    ColumnType type;
+    std::function<QVariant(const Record&)> read;
+    std::function<void(Record&, const QVariant&)> write;
+};
+
+template <typename Record> struct Table {
+    QString name;
+    // In the order of the record's fields, after ID.
+    std::vector<Column<Record>> columns;
+};
+
+template <typename Record> Column<Record> textColumn(const char* name, QString Record::*field)
+{
+    return {QString::fromLatin1(name), ColumnType::Text,
+            [field](const Record& record) { return QVariant(record.*field); },
+            [field](Record& record, const QVariant& value) {
+                record.*field = value.toString();
+            }};
+}
+
+template <typename Record, std::integral Integer>
+Column<Record> integerColumn(const char* name, Integer Record::*field)
+{
+    return {QString::fromLatin1(name), ColumnType::Integer,
+            [field](const Record& record) { return QVariant(qlonglong(record.*field)); },
+            [field](Record& record, const QVariant& value) {
+                record.*field = static_cast<Integer>(value.toLongLong());
+            }};
+}
+
+// ISO 8601 date and time; a time never set is stored as NULL.
+template <typename Record> Column<Record> dateTimeColumn(const char* name, QDateTime Record::*field)
+{
+    return {QString::fromLatin1(name), ColumnType::DateTime,
+            [field](const Record& record) {
+                const QDateTime& moment = record.*field;
+                return moment.isValid() ? QVariant(moment.toString(Qt::ISODate))
+                                        : QVariant(QMetaType::fromType<QString>());
+            },
+            [field](Record& record, const QVariant& value) {
+                record.*field = QDateTime::fromString(value.toString(), Qt::ISODate);
+            }};
+}
+
+// An enumeration is stored as its ordinal.
+Column<TSQLOracleConnection> tipoConfiguracaoColumn()
+{
+    return {QStringLiteral("TipoConfiguracao"), ColumnType::Integer,
+            [](const TSQLOracleConnection& record) {
+                return QVariant(static_cast<int>(record.TipoConfiguracao));
+            },
+            [](TSQLOracleConnection& record, const QVariant& value) {
+                record.TipoConfiguracao = static_cast<TTipoConfiguracao>(value.toInt());
+            }};
+}
+
+template <typename Record> const Table<Record>& tableOf();
+
+template <> const Table<TSQLOracleConnection>& tableOf()
+{
+    using R = TSQLOracleConnection;
+    static const Table<R> table{QStringLiteral("OracleConnection"),
+                                {textColumn("logonDatabase", &R::logonDatabase),
+                                 textColumn("schema", &R::schema), textColumn("ip", &R::ip),
+                                 integerColumn("porta", &R::porta), tipoConfiguracaoColumn()}};
+    return table;
+}
+
+template <> const Table<TSQLConfigGeral>& tableOf()
+{
+    using R = TSQLConfigGeral;
+    static const Table<R> table{QStringLiteral("ConfigGeral"),
+                                {dateTimeColumn("UltimoBoot", &R::UltimoBoot),
+                                 textColumn("UltimoTNS", &R::UltimoTNS),
+                                 textColumn("Question", &R::Question)}};
+    return table;
+}
+
+template <> const Table<TSQLArtefato>& tableOf()
+{
+    using R = TSQLArtefato;
+    static const Table<R> table{QStringLiteral("Artefato"),
+                                {textColumn("nome", &R::nome), textColumn("extensao", &R::extensao),
+                                 textColumn("versao", &R::versao),
+                                 textColumn("fileUri", &R::fileUri), textColumn("sha1", &R::sha1),
+                                 integerColumn("filesize", &R::filesize)}};
+    return table;
+}
+
+template <> const Table<TSQLReceita>& tableOf()
+{
+    using R = TSQLReceita;
+    static const Table<R> table{
+        QStringLiteral("Receita"),
+        {textColumn("produtoID", &R::produtoID), textColumn("produtoNome", &R::produtoNome),
+         textColumn("versaoProduto", &R::versaoProduto), textColumn("schemaName", &R::schemaName),
+         textColumn("versaoBanco", &R::versaoBanco)}};
+    return table;
+}
+
+template <> const Table<TSQLArtefatosDaReceita>& tableOf()
+{
+    using R = TSQLArtefatosDaReceita;
+    static const Table<R> table{QStringLiteral("ArtefatosDaReceita"),
+                                {integerColumn("Source", &R::Source),
+                                 integerColumn("Dest", &R::Dest),
+                                 dateTimeColumn("AssociationTime", &R::AssociationTime)}};
+    return table;
+}
+
+QString quoted(const QString& identifier)
+{
+    return u'"' + identifier + u'"';
+}
+
+QString sqlType(ColumnType type)
+{
+    // Text compares without regard to letter case, so look-ups by product, version, database
+    // and schema do too.
+    return type == ColumnType::Integer ? QStringLiteral("INTEGER")
+                                       : QStringLiteral("TEXT COLLATE NOCASE");
+}
+
+std::runtime_error storeError(const QSqlError& error)
+{
+    return std::runtime_error(error.text().toStdString());
+}
+
+std::runtime_error outsideBootSharedError(const QString& fileName)
+{
+    const QString folder = QDir::toNativeSeparators(QStringLiteral("/boot/shared"));
+    return std::runtime_error((QStringLiteral("ERRORR, Tentativa de boot do SQLite de fora do \"") +
+                               folder + QStringLiteral("\" :.") + fileName)
+                                  .toStdString());
+}
+
+// The store belongs to the updater in boot/shared; anywhere else it would be a stray copy.
+const QString& fileInBootShared(const QString& fileName)
+{
+    const QString nativeName = QDir::toNativeSeparators(fileName);
+    const QString folder = nativeName.left(nativeName.lastIndexOf(QDir::separator()) + 1);
+    if (!folder.contains(QDir::toNativeSeparators(QStringLiteral("/boot/shared/")),
+                         Qt::CaseInsensitive)) {
+        throw outsideBootSharedError(fileName);
+    }
+    return fileName;
+}
+
+QString uniqueConnectionName()
+{
+    static std::atomic<quint64> counter{0};
+    return QStringLiteral("voltari-store-%1").arg(++counter);
+}
+
+const int defaultServicePort = 8180;
+
+} // namespace
+
+TVoltariSQLite::Connection::Connection(const QString& fileName)
+    : fName(uniqueConnectionName())
+    , fDatabase(QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), fName))
+{
+    fDatabase.setDatabaseName(fileName);
+    if (!fDatabase.open()) {
+        throw storeError(fDatabase.lastError());
+    }
+}
+
+TVoltariSQLite::Connection::~Connection()
+{
+    fDatabase.close();
+    // Qt removes a connection only when no handle to it is left.
+    fDatabase = QSqlDatabase();
+    QSqlDatabase::removeDatabase(fName);
+}
+
+TVoltariSQLite::TVoltariSQLite(QObject* owner, const QString& aDBFileName)
+    : QObject(owner)
+    , fServer(fileInBootShared(aDBFileName))
+{
+    // The lock taken by the first write stays until the store is closed, and nothing waits for
+    // the disk after a write.
+    execute(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
+    execute(QStringLiteral("PRAGMA synchronous=OFF"));
+    createMissingTablesAndColumns();
+    StartTransaction();
+    try {
+        UpdateUltimoBoot();
+        Commit();
+    } catch (...) {
+        Rollback();
+        throw;
+    }
+}
+
+TVoltariSQLite::~TVoltariSQLite() = default;
+
+void TVoltariSQLite::StartTransaction()
+{
+    if (!fServer.database().transaction()) {
+        throw storeError(fServer.database().lastError());
+    }
+}
+
+void TVoltariSQLite::Commit()
+{
+    if (!fServer.database().commit()) {
+        throw storeError(fServer.database().lastError());
+    }
+}
+
+void TVoltariSQLite::Rollback()
+{
+    fServer.database().rollback();
+}
+
+QSqlQuery TVoltariSQLite::execute(const QString& statement, const QVariantList& values)
+{
+    QSqlQuery query(fServer.database());
+    if (!query.prepare(statement)) {
+        throw storeError(query.lastError());
+    }
+    for (const QVariant& value : values) {
+        query.addBindValue(value);
+    }
+    if (!query.exec()) {
+        throw storeError(query.lastError());
+    }
+    return query;
+}
+
+void TVoltariSQLite::createMissingTablesAndColumns()
+{
+    createMissingTableOrColumns<TSQLOracleConnection>();
+    createMissingTableOrColumns<TSQLConfigGeral>();
+    createMissingTableOrColumns<TSQLArtefato>();
+    createMissingTableOrColumns<TSQLReceita>();
+    createMissingTableOrColumns<TSQLArtefatosDaReceita>();
+}
+
+template <StoredRecord Record> void TVoltariSQLite::createMissingTableOrColumns()
+{
+    const Table<Record>& table = tableOf<Record>();
+    QSqlQuery info = execute(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table.name)));
+    QStringList existing;
+    while (info.next()) {
+        existing.append(info.value(1).toString());
+    }
+    if (existing.isEmpty()) {
+        QStringList definitions{QStringLiteral("ID INTEGER PRIMARY KEY AUTOINCREMENT")};
+        for (const Column<Record>& column : table.columns) {
+            definitions.append(quoted(column.name) + u' ' + sqlType(column.type));
+        }
+        execute(QStringLiteral("CREATE TABLE %1 (%2)")
+                    .arg(quoted(table.name), definitions.join(QStringLiteral(", "))));
+        return;
+    }
+    for (const Column<Record>& column : table.columns) {
+        if (!existing.contains(column.name, Qt::CaseInsensitive)) {
+            execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                        .arg(quoted(table.name), quoted(column.name), sqlType(column.type)));
+        }
+    }
+}
+
+void TVoltariSQLite::UpdateUltimoBoot()
+{
+    const QList<TSQLConfigGeral> rows =
+        select<TSQLConfigGeral>(QStringLiteral("ID = ?"), {qlonglong(1)});
+    TSQLConfigGeral config = rows.isEmpty() ? TSQLConfigGeral{} : rows.first();
+    config.UltimoBoot = QDateTime::currentDateTime();
+    Save(config);
+}
+
+template <StoredRecord Record>
+QList<Record> TVoltariSQLite::select(const QString& condition, const QVariantList& values)
+{
+    const Table<Record>& table = tableOf<Record>();
+    QStringList names{QStringLiteral("ID")};
+    for (const Column<Record>& column : table.columns) {
+        names.append(quoted(column.name));
+    }
+    QSqlQuery query =
+        execute(QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY ID")
+                    .arg(names.join(QStringLiteral(", ")), quoted(table.name), condition),
+                values);
+    QList<Record> records;
+    while (query.next()) {
+        Record record;
+        record.ID = query.value(0).toLongLong();
+        for (std::size_t i = 0; i < table.columns.size(); ++i) {
+            table.columns[i].write(record, query.value(static_cast<int>(i) + 1));
+        }
+        records.append(record);
+    }
+    return records;
+}
+
+template <StoredRecord Record> bool TVoltariSQLite::updateRow(const Record& aRec)
+{
+    if (aRec.ID == 0) {
+        return false;
+    }
+    const Table<Record>& table = tableOf<Record>();
+    QStringList assignments;
+    QVariantList values;
+    for (const Column<Record>& column : table.columns) {
+        assignments.append(quoted(column.name) + QStringLiteral(" = ?"));
+        values.append(column.read(aRec));
+    }
+    values.append(aRec.ID);
+    const QSqlQuery query =
+        execute(QStringLiteral("UPDATE %1 SET %2 WHERE ID = ?")
+                    .arg(quoted(table.name), assignments.join(QStringLiteral(", "))),
+                values);
+    return query.numRowsAffected() > 0;
+}
+
+template <StoredRecord Record> qint64 TVoltariSQLite::insertRow(Record& aRec)
+{
+    const Table<Record>& table = tableOf<Record>();
+    QStringList names;
+    QStringList placeholders;
+    QVariantList values;
+    for (const Column<Record>& column : table.columns) {
+        names.append(quoted(column.name));
+        placeholders.append(QStringLiteral("?"));
+        values.append(column.read(aRec));
+    }
+    const QSqlQuery query = execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                        .arg(quoted(table.name), names.join(QStringLiteral(", ")),
+                                             placeholders.join(QStringLiteral(", "))),
+                                    values);
+    aRec.ID = query.lastInsertId().toLongLong();
+    return aRec.ID;
+}
+
+template <StoredRecord Record> bool TVoltariSQLite::deleteRow(const Record& aRec)
+{
+    const QSqlQuery query =
+        execute(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(quoted(tableOf<Record>().name)),
+                {aRec.ID});
+    return query.numRowsAffected() > 0;
+}
+
+template <StoredRecord Record> void TVoltariSQLite::Save(Record& aRec)
+{
+    if (!updateRow(aRec)) {
+        insertRow(aRec);
+    }
+}
+
+template <StoredRecord Record> bool TVoltariSQLite::Update(const Record& aRec)
+{
+    try {
+        return updateRow(aRec);
+    } catch (const std::runtime_error&) {
+        return false;
+    }
+}
+
+template <StoredRecord Record> qint64 TVoltariSQLite::Add(Record& aRec)
+{
+    try {
+        return insertRow(aRec);
+    } catch (const std::runtime_error&) {
+        return 0;
+    }
+}
+
+template <StoredRecord Record> bool TVoltariSQLite::Delete(const Record& aRec)
+{
+    try {
+        return deleteRow(aRec);
+    } catch (const std::runtime_error&) {
+        return false;
+    }
+}
+
+bool TVoltariSQLite::AddReceita(TReceitaRestResult& aReceita)
+{
+    std::vector<qint64> artefatoIds;
+    try {
+        StartTransaction();
+        const QList<TSQLReceita> found =
+            select<TSQLReceita>(QStringLiteral("produtoID = ? AND versaoProduto = ?"),
+                                {aReceita.receita.produtoID, aReceita.receita.versaoProduto});
+        TSQLReceita receita;
+        if (!found.isEmpty()) {
+            receita = found.first();
+            const QList<TSQLArtefatosDaReceita> associations =
+                select<TSQLArtefatosDaReceita>(QStringLiteral("Source = ?"), {receita.ID});
+            for (const TSQLArtefatosDaReceita& association : associations) {
+                deleteRow(association);
+                TSQLArtefato artefato;
+                artefato.ID = association.Dest;
+                deleteRow(artefato);
+            }
+        }
+        receita.produtoID = aReceita.receita.produtoID;
+        receita.produtoNome = aReceita.receita.produtoNome;
+        receita.versaoProduto = aReceita.receita.versaoProduto;
+        receita.schemaName = aReceita.receita.schemaName;
+        receita.versaoBanco = aReceita.receita.versaoBanco;
+        Save(receita);
+
+        // Every artefact gets a row of its own, even one that came with an ID (a recipe read
+        // back from the store): rows are never shared between recipes. A fresh ID cannot be
+        // associated yet, since AUTOINCREMENT never hands one out twice.
+        for (TSQLArtefato artefato : aReceita.artefatos) {
+            artefatoIds.push_back(insertRow(artefato));
+            TSQLArtefatosDaReceita association;
+            association.Source = receita.ID;
+            association.Dest = artefato.ID;
+            insertRow(association);
+        }
+        Commit();
+    } catch (const std::exception&) {
+        Rollback();
+        return false;
+    }
+    // Only now do the IDs name rows that exist.
+    for (qsizetype i = 0; i < aReceita.artefatos.size(); ++i) {
+        aReceita.artefatos[i].ID = artefatoIds[static_cast<std::size_t>(i)];
+    }
+    return true;
+}
+
+std::optional<TReceitaRestResult> TVoltariSQLite::getReceitaFromSQLite(const QString& aProdutoId,
+                                                                       const QString& aVersion)
+{
+    const QList<TSQLReceita> found = select<TSQLReceita>(
+        QStringLiteral("produtoID = ? AND versaoProduto = ?"), {aProdutoId, aVersion});
+    if (found.isEmpty()) {
+        return std::nullopt;
+    }
+    TReceitaRestResult result;
+    const TSQLReceita& stored = found.first();
+    result.receita.produtoID = stored.produtoID;
+    result.receita.produtoNome = stored.produtoNome;
+    result.receita.versaoProduto = stored.versaoProduto;
+    result.receita.schemaName = stored.schemaName;
+    result.receita.versaoBanco = stored.versaoBanco;
+    // Artefact IDs grow in the order the artefacts were stored, which is the recipe's order.
+    result.artefatos = select<TSQLArtefato>(
+        QStringLiteral("ID IN (SELECT Dest FROM ArtefatosDaReceita WHERE Source = ?)"),
+        {stored.ID});
+    return result;
+}
+
+void TVoltariSQLite::AddOracleConnection(TSQLOracleConnection& aOracleConnection)
+{
+    TDTPRegistry::setUtilizarUrlDoTNS(aOracleConnection.TipoConfiguracao ==
+                                      TTipoConfiguracao::tpManual);
+    StartTransaction();
+    try {
+        Save(aOracleConnection);
+        Commit();
+    } catch (...) {
+        Rollback();
+        throw;
+    }
+}
+
+TSQLOracleConnection TVoltariSQLite::getOracleConnection(const QString& aLogonDatabase,
+                                                         const QString& aSchema)
+{
+    const QList<TSQLOracleConnection> found = select<TSQLOracleConnection>(
+        QStringLiteral("logonDatabase = ? AND schema = ?"), {aLogonDatabase, aSchema});
+    if (!found.isEmpty()) {
+        return found.first();
+    }
+    TSQLOracleConnection connection;
+    connection.logonDatabase = aLogonDatabase;
+    connection.schema = aSchema;
+    connection.ip = TVoltariSettings::defaultServerAddress();
+    connection.porta = defaultServicePort;
+    connection.TipoConfiguracao = TTipoConfiguracao::tpManual;
+    return connection;
+}
+
+template bool TVoltariSQLite::Update(const TSQLOracleConnection&);
+template bool TVoltariSQLite::Update(const TSQLConfigGeral&);
+template bool TVoltariSQLite::Update(const TSQLArtefato&);
+template bool TVoltariSQLite::Update(const TSQLReceita&);
+template bool TVoltariSQLite::Update(const TSQLArtefatosDaReceita&);
+template qint64 TVoltariSQLite::Add(TSQLOracleConnection&);
+template qint64 TVoltariSQLite::Add(TSQLConfigGeral&);
+template qint64 TVoltariSQLite::Add(TSQLArtefato&);
+template qint64 TVoltariSQLite::Add(TSQLReceita&);
+template qint64 TVoltariSQLite::Add(TSQLArtefatosDaReceita&);
+template bool TVoltariSQLite::Delete(const TSQLOracleConnection&);
+template bool TVoltariSQLite::Delete(const TSQLConfigGeral&);
+template bool TVoltariSQLite::Delete(const TSQLArtefato&);
+template bool TVoltariSQLite::Delete(const TSQLReceita&);
+template bool TVoltariSQLite::Delete(const TSQLArtefatosDaReceita&);

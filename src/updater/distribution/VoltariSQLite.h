@@ -1,0 +1,93 @@
+#pragma once
+
+#include "OracleConnection.h"
+#include "ReceitaRestResult.h"
+#include "RecipeRecords.h"
+
+#include <QObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariantList>
+#include <concepts>
+#include <optional>
+
+// The records kept in the local store, one table each.
+template <typename Record>
+concept StoredRecord = std::same_as<Record, TSQLOracleConnection> ||
+    std::same_as<Record, TSQLConfigGeral> || std::same_as<Record, TSQLArtefato> ||
+    std::same_as<Record, TSQLReceita> || std::same_as<Record, TSQLArtefatosDaReceita>;
+
+// The updater's local store "Voltari.db3" in boot/shared: the recipes the update service
+// delivered, the host configuration of each database and schema, and the time the store was
+// last opened. The file stays locked from the first write until the store is released, so
+// callers release it as soon as their work is done. Database errors raise std::runtime_error
+// with the database's text, except where an operation gives a result instead.
+class TVoltariSQLite final : public QObject {
+    Q_OBJECT
+
+public:
+    // Opens or creates the store, adds missing tables and columns and stamps UltimoBoot. Fails
+    // when the file's folder is not a boot/shared folder, and when the database fails.
+    TVoltariSQLite(QObject* owner, const QString& aDBFileName);
+    ~TVoltariSQLite() override;
+
+    // One unit of work: a database transaction. Commit raises when it fails.
+    void StartTransaction();
+    void Commit();
+    void Rollback();
+
+    // Rewrites the row with aRec's ID; false when aRec has no ID, no such row exists or the
+    // database fails.
+    template <StoredRecord Record> bool Update(const Record& aRec);
+    // Inserts aRec and writes the new ID into it; returns the ID, 0 when the database fails.
+    template <StoredRecord Record> qint64 Add(Record& aRec);
+    // Deletes the row with aRec's ID; false when there was none or the database fails.
+    template <StoredRecord Record> bool Delete(const Record& aRec);
+
+    // Stores a recipe, replacing the one of the same produtoID and versaoProduto (letter case
+    // ignored) with all its artefacts. On success the new artefact IDs are written into
+    // aReceita.artefatos. Any failure leaves the store as it was and gives false.
+    bool AddReceita(TReceitaRestResult& aReceita);
+    // The stored recipe of the product and version (letter case ignored) with its artefacts in
+    // the order they were listed, or nothing.
+    std::optional<TReceitaRestResult> getReceitaFromSQLite(const QString& aProdutoId,
+                                                           const QString& aVersion);
+    // Saves the host configuration (an update when it carries the ID of its row, else an insert
+    // that writes the new ID into it) and records in the settings whether it is tpManual.
+    void AddOracleConnection(TSQLOracleConnection& aOracleConnection);
+    // The stored configuration of the database and schema, else a new one for the default
+    // server address, port 8180, tpManual.
+    TSQLOracleConnection getOracleConnection(const QString& aLogonDatabase, const QString& aSchema);
+
+private:
+    // A database connection of this store alone, known to Qt by a unique name for as long as
+    // the store lives.
+    class Connection final {
+    public:
+        explicit Connection(const QString& fileName);
+        ~Connection();
+        Connection(const Connection&) = delete;
+        Connection& operator=(const Connection&) = delete;
+
+        QSqlDatabase& database() { return fDatabase; }
+
+    private:
+        QString fName;
+        QSqlDatabase fDatabase;
+    };
+
+    QSqlQuery execute(const QString& statement, const QVariantList& values = {});
+    void createMissingTablesAndColumns();
+    template <StoredRecord Record> void createMissingTableOrColumns();
+    void UpdateUltimoBoot();
+
+    template <StoredRecord Record>
+    QList<Record> select(const QString& condition, const QVariantList& values);
+    template <StoredRecord Record> bool updateRow(const Record& aRec);
+    template <StoredRecord Record> qint64 insertRow(Record& aRec);
+    template <StoredRecord Record> bool deleteRow(const Record& aRec);
+    template <StoredRecord Record> void Save(Record& aRec);
+
+    Connection fServer;
+};

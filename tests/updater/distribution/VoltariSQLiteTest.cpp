@@ -1,0 +1,445 @@
+#include "distribution/VoltariSQLite.h"
+
+#include "TestSandbox.h"
+#include "dbconfig/VoltariSettings.h"
+#include "platform/Registry.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <gtest/gtest.h>
+#include <memory>
+#include <stdexcept>
+#include <tuple>
+
+namespace {
+
+using Rows = QList<QVariantList>;
+
+// A plain connection to a store file for looking at (or preparing) what the store cannot show.
+class RawFile final {
+public:
+    explicit RawFile(const QString& fileName)
+        : fName(QStringLiteral("raw-%1").arg(++fCount))
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), fName);
+        database.setDatabaseName(fileName);
+        EXPECT_TRUE(database.open()) << database.lastError().text().toStdString();
+    }
+    ~RawFile() { QSqlDatabase::removeDatabase(fName); }
+    RawFile(const RawFile&) = delete;
+    RawFile& operator=(const RawFile&) = delete;
+
+    QSqlQuery run(const QString& statement)
+    {
+        QSqlQuery query(QSqlDatabase::database(fName));
+        EXPECT_TRUE(query.exec(statement)) << query.lastError().text().toStdString();
+        return query;
+    }
+
+    Rows rows(const QString& statement)
+    {
+        QSqlQuery query = run(statement);
+        Rows rows;
+        while (query.next()) {
+            QVariantList row;
+            for (int i = 0; i < query.record().count(); ++i) {
+                row.append(query.value(i));
+            }
+            rows.append(row);
+        }
+        return rows;
+    }
+
+    QStringList column(const QString& statement, int index = 0)
+    {
+        QStringList values;
+        for (const QVariantList& row : rows(statement)) {
+            values.append(row.at(index).toString());
+        }
+        return values;
+    }
+
+private:
+    static inline int fCount = 0;
+    QString fName;
+};
+
+QString storeFileIn(const QString& folder)
+{
+    const QString root = QString::fromStdString(makeTestFolder("install").string());
+    QDir().mkpath(root + u'/' + folder);
+    return root + u'/' + folder + QStringLiteral("/Voltari.db3");
+}
+
+QString storeFile()
+{
+    return storeFileIn(QStringLiteral("boot/shared"));
+}
+
+std::unique_ptr<TVoltariSQLite> openStore(const QString& fileName)
+{
+    return std::make_unique<TVoltariSQLite>(nullptr, fileName);
+}
+
+TSQLArtefato artefato(const QString& nome)
+{
+    TSQLArtefato result;
+    result.nome = nome;
+    result.extensao = QStringLiteral("dll");
+    result.versao = QStringLiteral("7.1.") + QString::number(nome.size());
+    result.fileUri = QStringLiteral("bin/") + nome + QStringLiteral(".dll");
+    result.sha1 = QStringLiteral("0A4D55A8D778E5022FAB701977C5D840BBC486D0");
+    result.filesize = 1000 + nome.size();
+    return result;
+}
+
+TReceitaRestResult receita(const QString& produtoID, const QString& versao,
+                           const QString& produtoNome, const QStringList& nomes)
+{
+    TReceitaRestResult result;
+    result.receita.produtoID = produtoID;
+    result.receita.produtoNome = produtoNome;
+    result.receita.versaoProduto = versao;
+    result.receita.schemaName = QStringLiteral("ERP01");
+    result.receita.versaoBanco = QStringLiteral("2024.3");
+    for (const QString& nome : nomes) {
+        result.artefatos.append(artefato(nome));
+    }
+    return result;
+}
+
+auto fields(const TSQLArtefato& a)
+{
+    return std::tuple(a.ID, a.nome, a.extensao, a.versao, a.fileUri, a.sha1, a.filesize);
+}
+
+auto fields(const TSQLReceita& r)
+{
+    return std::tuple(r.produtoID, r.produtoNome, r.versaoProduto, r.schemaName, r.versaoBanco);
+}
+
+auto fields(const TSQLOracleConnection& c)
+{
+    return std::tuple(c.ID, c.logonDatabase, c.schema, c.ip, c.porta, c.TipoConfiguracao);
+}
+
+template <typename Record> auto fields(const QList<Record>& records)
+{
+    std::vector<decltype(fields(records.first()))> all;
+    for (const Record& record : records) {
+        all.push_back(fields(record));
+    }
+    return all;
+}
+
+QString userValue(const char* valueName)
+{
+    const std::optional<std::string> value = platform::registry::readString(
+        platform::registry::Hive::CurrentUser, registryKeyPath.toStdString(), valueName);
+    return value ? QString::fromStdString(*value) : QStringLiteral("<none>");
+}
+
+QDateTime nowToTheSecond()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    return now.addMSecs(-now.time().msec());
+}
+
+TEST(VoltariSQLite, ANewFileHasTheFiveTablesAndTheBootStamp)
+{
+    const QString file = storeFile();
+    const QDateTime before = nowToTheSecond();
+    openStore(file);
+    const QDateTime after = QDateTime::currentDateTime();
+
+    RawFile raw(file);
+    const QStringList tables = {QStringLiteral("OracleConnection"), QStringLiteral("ConfigGeral"),
+                                QStringLiteral("Artefato"), QStringLiteral("Receita"),
+                                QStringLiteral("ArtefatosDaReceita")};
+    EXPECT_EQ(raw.column(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND "
+                                        "name NOT LIKE 'sqlite%' ORDER BY rowid")),
+              tables);
+    const QList<QStringList> columns = {
+        {QStringLiteral("ID"), QStringLiteral("logonDatabase"), QStringLiteral("schema"),
+         QStringLiteral("ip"), QStringLiteral("porta"), QStringLiteral("TipoConfiguracao")},
+        {QStringLiteral("ID"), QStringLiteral("UltimoBoot"), QStringLiteral("UltimoTNS"),
+         QStringLiteral("Question")},
+        {QStringLiteral("ID"), QStringLiteral("nome"), QStringLiteral("extensao"),
+         QStringLiteral("versao"), QStringLiteral("fileUri"), QStringLiteral("sha1"),
+         QStringLiteral("filesize")},
+        {QStringLiteral("ID"), QStringLiteral("produtoID"), QStringLiteral("produtoNome"),
+         QStringLiteral("versaoProduto"), QStringLiteral("schemaName"),
+         QStringLiteral("versaoBanco")},
+        {QStringLiteral("ID"), QStringLiteral("Source"), QStringLiteral("Dest"),
+         QStringLiteral("AssociationTime")}};
+    for (qsizetype i = 0; i < tables.size(); ++i) {
+        EXPECT_EQ(raw.column(QStringLiteral("PRAGMA table_info(%1)").arg(tables[i]), 1),
+                  columns[i]);
+    }
+
+    const Rows config = raw.rows(QStringLiteral("SELECT ID, UltimoBoot FROM ConfigGeral"));
+    ASSERT_EQ(config.size(), 1);
+    EXPECT_EQ(config[0][0].toLongLong(), 1);
+    const QDateTime stamp = QDateTime::fromString(config[0][1].toString(), Qt::ISODate);
+    EXPECT_GE(stamp, before);
+    EXPECT_LE(stamp, after);
+}
+
+TEST(VoltariSQLite, OpeningAgainOnlyUpdatesTheBootStamp)
+{
+    const QString file = storeFile();
+    openStore(file);
+    {
+        RawFile raw(file);
+        raw.run(QStringLiteral("UPDATE ConfigGeral SET UltimoBoot = '2001-02-03T04:05:06', "
+                               "UltimoTNS = 'PROD', Question = 'q?'"));
+    }
+    const QDateTime before = nowToTheSecond();
+    openStore(file);
+
+    RawFile raw(file);
+    const Rows config = raw.rows(QStringLiteral("SELECT * FROM ConfigGeral"));
+    ASSERT_EQ(config.size(), 1);
+    EXPECT_EQ(config[0][0].toLongLong(), 1);
+    EXPECT_GE(QDateTime::fromString(config[0][1].toString(), Qt::ISODate), before);
+    EXPECT_EQ(config[0][2].toString(), QStringLiteral("PROD"));
+    EXPECT_EQ(config[0][3].toString(), QStringLiteral("q?"));
+}
+
+TEST(VoltariSQLite, MissingColumnsAreAddedToAnOldFileAndItsRowsKept)
+{
+    const QString file = storeFile();
+    {
+        RawFile raw(file);
+        raw.run(QStringLiteral(
+            "CREATE TABLE Receita (ID INTEGER PRIMARY KEY AUTOINCREMENT, produtoID TEXT, "
+            "versaoProduto TEXT)"));
+        raw.run(QStringLiteral("CREATE TABLE Artefato (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+                               "nome TEXT, fileUri TEXT)"));
+        raw.run(QStringLiteral("INSERT INTO Receita (produtoID, versaoProduto) VALUES ('P', '1')"));
+        raw.run(QStringLiteral("INSERT INTO Artefato (nome, fileUri) VALUES ('old', 'bin/old')"));
+    }
+    {
+        const auto store = openStore(file);
+        TReceitaRestResult newer = receita(QStringLiteral("P"), QStringLiteral("2"),
+                                           QStringLiteral("Brevant"), {QStringLiteral("core")});
+        ASSERT_TRUE(store->AddReceita(newer));
+        const std::optional<TReceitaRestResult> stored =
+            store->getReceitaFromSQLite(QStringLiteral("P"), QStringLiteral("2"));
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(fields(stored->receita), fields(newer.receita));
+        EXPECT_EQ(fields(stored->artefatos), fields(newer.artefatos));
+    }
+    RawFile raw(file);
+    EXPECT_EQ(raw.column(QStringLiteral("PRAGMA table_info(Artefato)"), 1),
+              (QStringList{QStringLiteral("ID"), QStringLiteral("nome"), QStringLiteral("fileUri"),
+                           QStringLiteral("extensao"), QStringLiteral("versao"),
+                           QStringLiteral("sha1"), QStringLiteral("filesize")}));
+    EXPECT_EQ(raw.column(QStringLiteral("PRAGMA table_info(Receita)"), 1),
+              (QStringList{QStringLiteral("ID"), QStringLiteral("produtoID"),
+                           QStringLiteral("versaoProduto"), QStringLiteral("produtoNome"),
+                           QStringLiteral("schemaName"), QStringLiteral("versaoBanco")}));
+    EXPECT_EQ(raw.column(QStringLiteral("SELECT nome FROM Artefato ORDER BY ID")),
+              (QStringList{QStringLiteral("old"), QStringLiteral("core")}));
+    EXPECT_EQ(raw.column(QStringLiteral("SELECT versaoProduto FROM Receita ORDER BY ID")),
+              (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+}
+
+TEST(VoltariSQLite, ReplacingARecipeKeepsItsRowAndOnlyTheNewArtefacts)
+{
+    const QString file = storeFile();
+    TReceitaRestResult first =
+        receita(QStringLiteral("P"), QStringLiteral("1.0a"), QStringLiteral("Brevant"),
+                {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    ASSERT_TRUE(openStore(file)->AddReceita(first));
+    const QString receitaId = RawFile(file).column(QStringLiteral("SELECT ID FROM Receita")).at(0);
+
+    TReceitaRestResult second =
+        receita(QStringLiteral("p"), QStringLiteral("1.0A"), QStringLiteral("Brevant ERP"),
+                {QStringLiteral("d"), QStringLiteral("e")});
+    ASSERT_TRUE(openStore(file)->AddReceita(second));
+
+    RawFile raw(file);
+    EXPECT_EQ(raw.column(QStringLiteral("SELECT ID FROM Receita")), QStringList{receitaId});
+    EXPECT_EQ(raw.column(QStringLiteral("SELECT produtoNome FROM Receita")),
+              QStringList{QStringLiteral("Brevant ERP")});
+    const QStringList secondIds = {QString::number(second.artefatos[0].ID),
+                                   QString::number(second.artefatos[1].ID)};
+    EXPECT_EQ(raw.column(QStringLiteral("SELECT ID FROM Artefato ORDER BY ID")), secondIds);
+    const Rows associations =
+        raw.rows(QStringLiteral("SELECT Source, Dest FROM ArtefatosDaReceita ORDER BY ID"));
+    ASSERT_EQ(associations.size(), 2);
+    for (qsizetype i = 0; i < associations.size(); ++i) {
+        EXPECT_EQ(associations[i][0].toString(), receitaId);
+        EXPECT_EQ(associations[i][1].toString(), secondIds[i]);
+    }
+}
+
+TEST(VoltariSQLite, ARecipeIsFoundInAnyLetterCaseWithItsArtefactsInListOrder)
+{
+    const auto store = openStore(storeFile());
+    TReceitaRestResult stored =
+        receita(QStringLiteral("BREVANT"), QStringLiteral("7.1.0-Beta"), QStringLiteral("Brevant"),
+                {QStringLiteral("zeta"), QStringLiteral("alfa"), QStringLiteral("meio")});
+    TReceitaRestResult otherVersion = receita(QStringLiteral("BREVANT"), QStringLiteral("7.2"),
+                                              QStringLiteral("Brevant"), {QStringLiteral("x")});
+    ASSERT_TRUE(store->AddReceita(stored));
+    ASSERT_TRUE(store->AddReceita(otherVersion));
+
+    const std::optional<TReceitaRestResult> found =
+        store->getReceitaFromSQLite(QStringLiteral("brevant"), QStringLiteral("7.1.0-BETA"));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(fields(found->receita), fields(stored.receita));
+    EXPECT_EQ(fields(found->artefatos), fields(stored.artefatos));
+    EXPECT_NE(stored.artefatos[0].ID, 0);
+    EXPECT_TRUE(found->MensagemErroServidor.isEmpty());
+
+    EXPECT_FALSE(store->getReceitaFromSQLite(QStringLiteral("BREVANT"), QStringLiteral("7.1")));
+    EXPECT_FALSE(store->getReceitaFromSQLite(QStringLiteral("OTHER"), QStringLiteral("7.2")));
+}
+
+TEST(VoltariSQLite, AFailedReplacementKeepsThePreviousRecipeWhole)
+{
+    const QString file = storeFile();
+    TReceitaRestResult previous =
+        receita(QStringLiteral("P"), QStringLiteral("1"), QStringLiteral("Brevant"),
+                {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    ASSERT_TRUE(openStore(file)->AddReceita(previous));
+    {
+        RawFile raw(file);
+        // Fails the replacement after the old artefacts left and the first new one went in.
+        raw.run(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Artefato "
+                               "WHEN NEW.nome = 'second' BEGIN SELECT RAISE(ABORT, 'refused'); "
+                               "END"));
+    }
+
+    const auto store = openStore(file);
+    TReceitaRestResult replacement =
+        receita(QStringLiteral("P"), QStringLiteral("1"), QStringLiteral("Changed"),
+                {QStringLiteral("first"), QStringLiteral("second")});
+    EXPECT_FALSE(store->AddReceita(replacement));
+    EXPECT_EQ(replacement.artefatos[0].ID, 0);
+
+    const std::optional<TReceitaRestResult> kept =
+        store->getReceitaFromSQLite(QStringLiteral("P"), QStringLiteral("1"));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(fields(kept->receita), fields(previous.receita));
+    EXPECT_EQ(fields(kept->artefatos), fields(previous.artefatos));
+}
+
+TEST(VoltariSQLite, HostConfigurationDefaultsAndRoundTrip)
+{
+    qputenv("VOLTARI_DEFAULT_SERVER", "http://127.0.0.2");
+    const QString file = storeFile();
+    const auto store = openStore(file);
+
+    TSQLOracleConnection connection =
+        store->getOracleConnection(QStringLiteral("PROD"), QStringLiteral("ERP01"));
+    TSQLOracleConnection expected;
+    expected.logonDatabase = QStringLiteral("PROD");
+    expected.schema = QStringLiteral("ERP01");
+    expected.ip = QStringLiteral("http://127.0.0.2");
+    expected.porta = 8180;
+    expected.TipoConfiguracao = TTipoConfiguracao::tpManual;
+    EXPECT_EQ(fields(connection), fields(expected));
+
+    connection.ip = QStringLiteral("10.0.0.9");
+    connection.porta = 9090;
+    store->AddOracleConnection(connection);
+    EXPECT_NE(connection.ID, 0);
+    EXPECT_EQ(userValue("UtilizarUrlDoTNS"), QStringLiteral("SI"));
+    EXPECT_EQ(fields(store->getOracleConnection(QStringLiteral("PROD"), QStringLiteral("ERP01"))),
+              fields(connection));
+
+    connection.TipoConfiguracao = TTipoConfiguracao::tpTNS;
+    const qint64 firstId = connection.ID;
+    store->AddOracleConnection(connection);
+    EXPECT_EQ(connection.ID, firstId);
+    EXPECT_EQ(userValue("UtilizarUrlDoTNS"), QStringLiteral("NO"));
+    EXPECT_EQ(fields(store->getOracleConnection(QStringLiteral("PROD"), QStringLiteral("ERP01"))),
+              fields(connection));
+    EXPECT_EQ(store->getOracleConnection(QStringLiteral("PROD"), QStringLiteral("ERP02")).ID, 0);
+}
+
+TEST(VoltariSQLite, RecordOperationsReportRowsThatAreNotThere)
+{
+    const auto store = openStore(storeFile());
+    TSQLOracleConnection connection;
+    connection.logonDatabase = QStringLiteral("PROD");
+    EXPECT_FALSE(store->Update(connection));
+
+    const qint64 id = store->Add(connection);
+    EXPECT_NE(id, 0);
+    EXPECT_EQ(connection.ID, id);
+    connection.schema = QStringLiteral("ERP01");
+    EXPECT_TRUE(store->Update(connection));
+    EXPECT_EQ(store->getOracleConnection(QStringLiteral("PROD"), QStringLiteral("ERP01")).ID, id);
+
+    EXPECT_TRUE(store->Delete(connection));
+    EXPECT_FALSE(store->Delete(connection));
+    EXPECT_FALSE(store->Update(connection));
+}
+
+TEST(VoltariSQLite, AStoreThatWroteKeepsOthersOutUntilReleased)
+{
+    const QString file = storeFile();
+    auto first = openStore(file);
+    TReceitaRestResult recipe = receita(QStringLiteral("P"), QStringLiteral("1"),
+                                        QStringLiteral("Brevant"), {QStringLiteral("a")});
+    ASSERT_TRUE(first->AddReceita(recipe));
+
+    try {
+        openStore(file);
+        ADD_FAILURE() << "a second store opened a locked file";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find("locked"), std::string::npos) << error.what();
+    }
+
+    first.reset();
+    const auto second = openStore(file);
+    EXPECT_TRUE(second->getReceitaFromSQLite(QStringLiteral("P"), QStringLiteral("1")));
+    EXPECT_TRUE(second->AddReceita(recipe));
+}
+
+struct LocationCase {
+    const char* name;
+    QString folder;
+    bool accepted;
+};
+
+class StoreLocation : public testing::TestWithParam<LocationCase> {};
+
+TEST_P(StoreLocation, OnlyABootSharedFolderHoldsTheStore)
+{
+    const QString file = storeFileIn(GetParam().folder);
+    if (GetParam().accepted) {
+        EXPECT_NO_THROW(openStore(file));
+        EXPECT_TRUE(QFileInfo::exists(file));
+        return;
+    }
+    try {
+        openStore(file);
+        ADD_FAILURE() << "a store opened outside boot/shared";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(QString::fromStdString(error.what()),
+                  QStringLiteral("ERRORR, Tentativa de boot do SQLite de fora do \"/boot/shared\" "
+                                 ":.") +
+                      file);
+    }
+    EXPECT_FALSE(QFileInfo::exists(file));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StoreLocation,
+    testing::Values(LocationCase{"BootShared", QStringLiteral("app/boot/shared"), true},
+                    LocationCase{"OtherLetterCase", QStringLiteral("app/Boot/SHARED"), true},
+                    LocationCase{"BelowBootShared", QStringLiteral("app/boot/shared/old"), true},
+                    LocationCase{"DataFolder", QStringLiteral("app/data"), false},
+                    LocationCase{"SharedWithoutBoot", QStringLiteral("app/shared"), false},
+                    LocationCase{"LongerFolderName", QStringLiteral("app/reboot/shared"), false},
+                    LocationCase{"BootOnly", QStringLiteral("app/boot"), false}),
+    [](const testing::TestParamInfo<LocationCase>& info) { return info.param.name; });
+
+} // namespace
