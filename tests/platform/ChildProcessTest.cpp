@@ -8,10 +8,12 @@
 
 #include <atomic>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <cstdint>
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -21,32 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::vector<std::string> reportLines(const fs::path& file, const std::string& prefix)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) {
-        if (line.starts_with(prefix)) {
-            lines.push_back(line.substr(prefix.size()));
-        }
-    }
-    return lines;
-}
-
-int runToEnd(const std::string& program, const std::vector<std::string>& arguments,
-             const std::vector<std::string>& environment)
-{
-    std::atomic_int exitCode{-1};
-    std::atomic_bool ended{false};
-    const auto child = platform::ChildProcess::start(program, arguments, environment);
-    child->watchExit([&](int code) {
-        exitCode = code;
-        ended = true;
-    });
-    EXPECT_TRUE(waitUntil([&] { return ended.load(); }, 20s));
-    return exitCode;
-}
 
 TEST(ChildProcess, PassesArgumentsAndExactlyTheGivenEnvironment)
 {
@@ -58,9 +34,7 @@ TEST(ChildProcess, PassesArgumentsAndExactlyTheGivenEnvironment)
 
     EXPECT_EQ(reportLines(report, "arg="),
               std::vector<std::string>(arguments.begin() + 2, arguments.end()));
-#ifndef _WIN32
-    EXPECT_EQ(reportLines(report, "env="), environment);
-#endif
+    EXPECT_EQ(withoutEntriesWineAdds(reportLines(report, "env=")), environment);
 }
 
 TEST(ChildProcess, ReportsTheExitCodeOnItsOwnThread)
@@ -79,7 +53,11 @@ TEST(ChildProcess, AProgramThatCannotStartRaisesTheSystemsMessage)
     } catch (const platform::ProcessStartError& error) {
         const std::string message = error.what();
         EXPECT_NE(message.find(missing), std::string::npos) << message;
-#ifndef _WIN32
+#ifdef _WIN32
+        // The system's text follows, without the line break Windows ends it with.
+        EXPECT_GT(message.size(), missing.size() + 2) << message;
+        EXPECT_EQ(message.find_first_of("\r\n"), std::string::npos) << message;
+#else
         EXPECT_NE(message.find("No such file or directory"), std::string::npos) << message;
 #endif
     }
@@ -118,7 +96,24 @@ TEST(ChildProcess, StopWatchingReturnsWhileTheProgramRuns)
     EXPECT_FALSE(called);
 }
 
-#ifndef _WIN32
+#ifdef _WIN32
+TEST(ChildProcess, HandsOverNoHandleAndRunsAboveNormalPriority)
+{
+    // Had the child inherited our event, the same handle value would let it set the event.
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    const HANDLE event = CreateEventW(&inheritable, TRUE, FALSE, nullptr);
+    ASSERT_NE(event, nullptr);
+    const std::string handleValue = std::to_string(reinterpret_cast<std::uintptr_t>(event));
+    EXPECT_EQ(runToEnd(childProgram(), {"signal", handleValue}, {}), 0);
+    EXPECT_EQ(WaitForSingleObject(event, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    CloseHandle(event);
+
+    const fs::path report = makeTestFolder("child-priority") / "report.txt";
+    EXPECT_EQ(runToEnd(childProgram(), {"report", report.string()}, {}), 0);
+    EXPECT_EQ(reportLines(report, "priority="),
+              std::vector<std::string>{std::to_string(ABOVE_NORMAL_PRIORITY_CLASS)});
+}
+#else
 TEST(ChildProcess, HandsOverNoOpenFileAndRunsAboveNormalPriorityWhereAllowed)
 {
     const fs::path report = makeTestFolder("child-fds") / "report.txt";

@@ -11,7 +11,25 @@ namespace {
 
 namespace fs = std::filesystem;
 
-#ifndef _WIN32
+#ifdef _WIN32
+TEST(ExecutableFiles, AnyReadableFileIsLeftAsItIs)
+{
+    const fs::path folder = makeTestFolder("executables") / L"d\u00f3nde";
+    fs::create_directories(folder);
+    const fs::path program = folder / "brevant.exe";
+    fs::copy_file(childProgram(), program);
+    const auto before = fs::last_write_time(program);
+    const auto utf8 = [](const fs::path& path) {
+        const std::u8string text = path.u8string();
+        return std::string(text.begin(), text.end());
+    };
+
+    EXPECT_TRUE(platform::makeExecutableIfProgram(utf8(program)));
+    EXPECT_EQ(fs::last_write_time(program), before);
+    EXPECT_EQ(fs::file_size(program), fs::file_size(childProgram()));
+    EXPECT_FALSE(platform::makeExecutableIfProgram(utf8(folder / "missing")));
+}
+#else
 TEST(ExecutableFiles, ProgramsAndScriptsBecomeExecutableOtherFilesDoNot)
 {
     const fs::path folder = makeTestFolder("executables");

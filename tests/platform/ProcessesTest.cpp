@@ -2,6 +2,7 @@
 
 #include "ChildPath.h"
 #include "RunningProgram.h"
+#include "TestSandbox.h"
 #include "Waiting.h"
 
 #include <algorithm>
@@ -70,6 +71,19 @@ TEST(Processes, HiddenEnvironmentEntriesAreLeftOutAndNothingElse)
     const std::vector<std::string> expected = {"ALLUSERSPROFILE=C:\\ProgramData",
                                                "PATH=C:\\Windows", "EMPTY=", "A==B"};
     EXPECT_EQ(platform::withoutHiddenEntries(block), expected);
+}
+
+// A program started with hidden entries holds them in its environment block, as Windows
+// programs do; the OS layer's view of that block leaves them out.
+TEST(Processes, HiddenEntriesOfARealEnvironmentAreLeftOutAndNothingElse)
+{
+    const std::filesystem::path report = makeTestFolder("hidden-environment") / "report.txt";
+    const std::vector<std::string> environment = {"=C:=C:\\work", "PATH=C:\\Windows",   "=D:=D:\\",
+                                                  "EMPTY=",       "=ExitCode=00000000", "A==B",
+                                                  "ÑANDÚ=São"};
+    ASSERT_EQ(runToEnd(childProgram(), {"environment", report.string()}, environment), 0);
+    EXPECT_EQ(withoutEntriesWineAdds(reportLines(report, "env=")),
+              (std::vector<std::string>{"PATH=C:\\Windows", "EMPTY=", "A==B", "ÑANDÚ=São"}));
 }
 
 TEST(Processes, CurrentEnvironmentHoldsEveryVariable)

@@ -9,6 +9,10 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
 
 using platform::registry::Hive;
@@ -90,7 +94,70 @@ TEST(Registry, ConcurrentWritersLoseNoValue)
     }
 }
 
-#ifndef _WIN32
+#ifdef _WIN32
+struct StoredTypeCase {
+    const char* name;
+    DWORD type;
+    std::wstring data;
+    // Nothing: the read raises RegistryError.
+    std::optional<std::string> read;
+};
+
+class RegistryStoredType : public testing::TestWithParam<StoredTypeCase> {};
+
+// Values written by other programs, with whatever type they chose.
+TEST_P(RegistryStoredType, ReadsStringsAsStoredAndRefusesOtherTypes)
+{
+    HKEY handle = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Imbriq S.A.\\Imbriq ERP", 0, nullptr,
+                              0, KEY_WRITE, nullptr, &handle, nullptr),
+              ERROR_SUCCESS);
+    const std::wstring& data = GetParam().data;
+    EXPECT_EQ(RegSetValueExW(handle, L"Value", 0, GetParam().type,
+                             reinterpret_cast<const BYTE*>(data.data()),
+                             static_cast<DWORD>(data.size() * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+    RegCloseKey(handle);
+
+    if (GetParam().read) {
+        EXPECT_EQ(registry::readString(Hive::CurrentUser, key, "Value"), GetParam().read);
+    } else {
+        EXPECT_THROW(registry::readString(Hive::CurrentUser, key, "Value"),
+                     registry::RegistryError);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, RegistryStoredType,
+    testing::Values(StoredTypeCase{"String", REG_SZ, std::wstring(L"ERP\0", 4), "ERP"},
+                    StoredTypeCase{"StringWithoutItsNul", REG_SZ, L"ERP", "ERP"},
+                    StoredTypeCase{"NoDataAtAll", REG_SZ, L"", ""},
+                    StoredTypeCase{"ExpandableNotExpanded", REG_EXPAND_SZ,
+                                   std::wstring(L"%TEMP%\\x\0", 10), "%TEMP%\\x"},
+                    StoredTypeCase{"Number", REG_DWORD, std::wstring(2, L'\x2a'), std::nullopt},
+                    StoredTypeCase{"Bytes", REG_BINARY, L"ERP", std::nullopt},
+                    StoredTypeCase{"StringList", REG_MULTI_SZ, std::wstring(L"a\0b\0\0", 5),
+                                   std::nullopt}),
+    [](const testing::TestParamInfo<StoredTypeCase>& info) { return info.param.name; });
+
+TEST(Registry, WritesAPlainStringUnderTheKeyNamedWithoutOuterBackslashes)
+{
+    registry::writeString(Hive::CurrentUser, key, "BaseDados", "ERP");
+    HKEY handle = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Imbriq S.A.\\Imbriq ERP", 0, KEY_READ,
+                            &handle),
+              ERROR_SUCCESS);
+    DWORD type = REG_NONE;
+    wchar_t data[8] = {};
+    DWORD size = sizeof data;
+    EXPECT_EQ(RegQueryValueExW(handle, L"BaseDados", nullptr, &type, reinterpret_cast<BYTE*>(data),
+                               &size),
+              ERROR_SUCCESS);
+    RegCloseKey(handle);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+    EXPECT_EQ(std::wstring(data, size / sizeof(wchar_t)), std::wstring(L"ERP\0", 4));
+}
+#else
 // Root may write anywhere, so the unwritable machine store is a folder below a plain file.
 TEST(Registry, AMachineStoreThatCannotBeWrittenIsSkippedSilently)
 {

@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 #include <thread>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <cstdint>
+#include <windows.h>
+#else
 #include "X11Desktop.h"
 #endif
 
@@ -25,6 +28,13 @@ protected:
 #endif
     }
 };
+
+#ifdef _WIN32
+HWND asWindow(platform::WindowHandle handle)
+{
+    return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(handle));
+}
+#endif
 
 std::vector<platform::WindowHandle> waitForWindows(platform::ProcessId pid)
 {
@@ -60,10 +70,28 @@ TEST_F(TopLevelWindows, BringsAProcessWindowToTheFront)
     ASSERT_EQ(secondWindows.size(), 1u);
 
     EXPECT_TRUE(platform::bringProcessWindowToFront(first.pid()));
-#ifndef _WIN32
+#ifdef _WIN32
+    EXPECT_TRUE(waitUntil([&] { return GetForegroundWindow() == asWindow(firstWindows[0]); }, 5s));
+#else
     EXPECT_TRUE(x11desktop::isAbove(firstWindows[0], secondWindows[0]));
     EXPECT_EQ(x11desktop::inputFocus(), firstWindows[0]);
 #endif
 }
+
+#ifdef _WIN32
+TEST_F(TopLevelWindows, RestoresAMinimisedWindowAndStillCountsItAsVisible)
+{
+    RunningProgram shown(childProgram(), {"window", "visible"});
+    const std::vector<platform::WindowHandle> windows = waitForWindows(shown.pid());
+    ASSERT_EQ(windows.size(), 1u);
+    const HWND window = asWindow(windows[0]);
+    ShowWindow(window, SW_MINIMIZE);
+    ASSERT_TRUE(waitUntil([&] { return IsIconic(window) != FALSE; }, 5s));
+    EXPECT_EQ(platform::visibleTopLevelWindows(shown.pid()), windows);
+
+    EXPECT_TRUE(platform::bringProcessWindowToFront(shown.pid()));
+    EXPECT_TRUE(waitUntil([&] { return IsIconic(window) == FALSE; }, 5s));
+}
+#endif
 
 } // namespace

@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -24,7 +26,43 @@ TEST(UserFolders, FollowTheUsersEnvironment)
     EXPECT_FALSE(platform::userName().empty());
 }
 
-#ifndef _WIN32
+#ifdef _WIN32
+void expectAnExistingFolderWithoutTrailingSeparator(const std::string& path)
+{
+    EXPECT_TRUE(fs::path(path).is_absolute()) << path;
+    EXPECT_TRUE(fs::is_directory(path)) << path;
+    EXPECT_NE(path.back(), '\\') << path;
+}
+
+TEST(UserFolders, WithoutTheVariablesTheKnownFoldersAnswer)
+{
+    SetEnvironmentVariableW(L"APPDATA", nullptr);
+    SetEnvironmentVariableW(L"USERPROFILE", nullptr);
+    const std::string roaming = platform::roamingDataPath();
+    const std::string profile = platform::profilePath();
+    expectAnExistingFolderWithoutTrailingSeparator(roaming);
+    expectAnExistingFolderWithoutTrailingSeparator(profile);
+    EXPECT_NE(fs::path(roaming), TestSandbox::root() / "data");
+    EXPECT_NE(fs::path(profile), TestSandbox::root() / "home");
+}
+
+TEST(UserFolders, TempFolderLosesItsSeparatorAndHoldsTheRuntimeFolder)
+{
+    const fs::path temp = TestSandbox::root() / "tmp";
+    SetEnvironmentVariableW(L"TMP", (temp.wstring() + L"\\").c_str());
+    EXPECT_EQ(fs::path(platform::tempPath()), temp);
+
+    const std::string runtime = platform::runtimePath();
+    expectAnExistingFolderWithoutTrailingSeparator(runtime);
+    EXPECT_EQ(fs::path(runtime).parent_path(), temp);
+    EXPECT_EQ(platform::runtimePath(), runtime);
+}
+
+TEST(UserFolders, UserNameIsTheLogonName)
+{
+    EXPECT_EQ(platform::userName(), std::getenv("USERNAME"));
+}
+#else
 TEST(UserFolders, DefaultsFollowTheBaseDirectoryRules)
 {
     ::unsetenv("XDG_DATA_HOME");

@@ -4,6 +4,8 @@
 #include "platform/Processes.h"
 
 #include <algorithm>
+#include <fstream>
+#include <gtest/gtest.h>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -21,6 +23,46 @@ void killProcess(platform::ProcessId pid)
 #else
     ::kill(static_cast<pid_t>(pid), SIGKILL);
 #endif
+}
+
+int runToEnd(const std::string& program, const std::vector<std::string>& arguments,
+             const std::vector<std::string>& environment)
+{
+    std::atomic_int exitCode{-1};
+    std::atomic_bool ended{false};
+    const auto child = platform::ChildProcess::start(program, arguments, environment);
+    child->watchExit([&](int code) {
+        exitCode = code;
+        ended = true;
+    });
+    EXPECT_TRUE(waitUntil([&] { return ended.load(); }, std::chrono::seconds(20)));
+    return exitCode;
+}
+
+std::vector<std::string> reportLines(const std::filesystem::path& file, const std::string& prefix)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with(prefix)) {
+            lines.push_back(line.substr(prefix.size()));
+        }
+    }
+    return lines;
+}
+
+std::vector<std::string> withoutEntriesWineAdds(std::vector<std::string> entries)
+{
+#ifdef _WIN32
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    if (ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr) {
+        std::erase_if(entries, [](const std::string& entry) {
+            return entry.starts_with("WINE") || entry.starts_with("SystemDrive=") ||
+                   entry.starts_with("SystemRoot=");
+        });
+    }
+#endif
+    return entries;
 }
 
 std::vector<std::string> environmentWith(const std::vector<std::string>& extra)

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +35,19 @@ private:
 
 // Ends a process by its id.
 void killProcess(platform::ProcessId pid);
+
+// Starts `program` with exactly `environment` and waits for its end: its exit code, or -1 (and a
+// test failure) when it did not end within 20 seconds.
+int runToEnd(const std::string& program, const std::vector<std::string>& arguments,
+             const std::vector<std::string>& environment);
+
+// The lines of the file a helper program reported to that begin with `prefix`, without it.
+std::vector<std::string> reportLines(const std::filesystem::path& file, const std::string& prefix);
+
+// The environment entries a started program reported, without those Wine puts into every
+// program's environment (WINE..., SystemDrive, SystemRoot) whatever it was started with. Windows
+// and Linux hand the environment over unchanged, so elsewhere nothing is left out.
+std::vector<std::string> withoutEntriesWineAdds(std::vector<std::string> entries);
 
 // This process's environment with `extra` entries added (an entry for an existing name
 // replaces it).

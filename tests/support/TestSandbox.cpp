@@ -26,6 +26,39 @@ void setVariable(const char* name, const fs::path& value)
 #endif
 }
 
+#ifdef _WIN32
+// The registry is one for every test of a Windows account or Wine prefix: each test process gets
+// keys of its own in place of the user's and the machine's stores.
+std::wstring registryBase(const fs::path& root)
+{
+    return L"Software\\Voltari tests\\" + root.filename().wstring();
+}
+
+void redirectRegistry(const fs::path& root)
+{
+    const std::wstring base = registryBase(root);
+    HKEY user = nullptr;
+    HKEY machine = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, (base + L"\\user").c_str(), 0, nullptr, 0,
+                        KEY_ALL_ACCESS, nullptr, &user, nullptr) != ERROR_SUCCESS ||
+        RegCreateKeyExW(HKEY_CURRENT_USER, (base + L"\\machine").c_str(), 0, nullptr, 0,
+                        KEY_ALL_ACCESS, nullptr, &machine, nullptr) != ERROR_SUCCESS ||
+        RegOverridePredefKey(HKEY_CURRENT_USER, user) != ERROR_SUCCESS ||
+        RegOverridePredefKey(HKEY_LOCAL_MACHINE, machine) != ERROR_SUCCESS) {
+        throw std::runtime_error("Cannot give the test private registry keys");
+    }
+    RegCloseKey(user);
+    RegCloseKey(machine);
+}
+
+void removeRegistry(const fs::path& root)
+{
+    RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
+    RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
+    RegDeleteTreeW(HKEY_CURRENT_USER, registryBase(root).c_str());
+}
+#endif
+
 fs::path makeUniqueFolder()
 {
     const fs::path base = fs::temp_directory_path();
@@ -69,6 +102,9 @@ TestSandbox::TestSandbox()
         setVariable(variable, fRoot / folder);
     }
     fs::permissions(fRoot / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+#ifdef _WIN32
+    redirectRegistry(fRoot);
+#endif
 }
 
 TestSandbox::~TestSandbox()
@@ -76,6 +112,9 @@ TestSandbox::~TestSandbox()
     if (std::getenv("VOLTARI_KEEP_TEST_FILES") == nullptr) {
         std::error_code ignored;
         fs::remove_all(fRoot, ignored);
+#ifdef _WIN32
+        removeRegistry(fRoot);
+#endif
     }
 }
 

@@ -3,7 +3,9 @@
 #include <filesystem>
 
 // Gives the test process (and every program it starts) a private HOME, XDG folders and TMPDIR
-// under a fresh temporary folder, so that no test reads or writes the real user's files.
+// under a fresh temporary folder, so that no test reads or writes the real user's files. On
+// Windows the test process also gets private keys in place of the registry's user and machine
+// stores.
 class TestSandbox final {
 public:
     TestSandbox();

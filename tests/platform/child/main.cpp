@@ -1,17 +1,28 @@
 // A program the OS layer's tests start:
 //   exit N              ends with exit code N
-//   report FILE ARGS... writes its further arguments, environment and open files to FILE
+//   report FILE ARGS... writes its further arguments, its whole environment block, its open
+//                       files (Linux) and its priority to FILE
+//   environment FILE    writes the environment as the OS layer gives it to FILE
+//   signal EVENT        (Windows) sets the event whose handle value is EVENT, if it has one
 //   sleep               runs until it is killed
 //   window visible|hidden  shows a top-level window (or keeps one hidden) until killed
 #include "ChildWindow.h"
+#include "platform/Processes.h"
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include "platform/EnvironmentBlock.h"
+#include "platform/WideText.h"
+
+#include <windows.h>
+#else
 #include <dirent.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -20,11 +31,29 @@ extern char** environ;
 
 namespace {
 
-void writeReport(const char* path, int argc, char** argv)
+using Arguments = std::vector<std::string>;
+
+void writeFile(const std::string& path, const std::string& text)
 {
-    // Open files are listed before the report itself is opened.
+#ifdef _WIN32
+    std::ofstream(std::filesystem::path(platform::widen(path)), std::ios::binary) << text;
+#else
+    std::ofstream(path, std::ios::binary) << text;
+#endif
+}
+
+void writeReport(const Arguments& arguments)
+{
     std::string text;
-#ifndef _WIN32
+#ifdef _WIN32
+    wchar_t* block = GetEnvironmentStringsW();
+    for (const std::wstring& entry : platform::parseEnvironmentBlock(block)) {
+        text += "env=" + platform::narrow(entry) + '\n';
+    }
+    FreeEnvironmentStringsW(block);
+    text += "priority=" + std::to_string(GetPriorityClass(GetCurrentProcess())) + '\n';
+#else
+    // Open files are listed before the report itself is opened.
     if (DIR* fds = ::opendir("/proc/self/fd")) {
         const int own = ::dirfd(fds);
         while (const dirent* fd = ::readdir(fds)) {
@@ -39,10 +68,19 @@ void writeReport(const char* path, int argc, char** argv)
     }
     text += "nice=" + std::to_string(::getpriority(PRIO_PROCESS, 0)) + '\n';
 #endif
-    for (int i = 3; i < argc; ++i) {
-        text += std::string("arg=") + argv[i] + '\n';
+    for (std::size_t i = 3; i < arguments.size(); ++i) {
+        text += "arg=" + arguments[i] + '\n';
     }
-    std::ofstream(path, std::ios::binary) << text;
+    writeFile(arguments[2], text);
+}
+
+void writeEnvironment(const std::string& path)
+{
+    std::string text;
+    for (const std::string& entry : platform::currentEnvironment()) {
+        text += "env=" + entry + '\n';
+    }
+    writeFile(path, text);
 }
 
 [[noreturn]] void sleepForever()
@@ -52,23 +90,49 @@ void writeReport(const char* path, int argc, char** argv)
     }
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int run(const Arguments& arguments)
 {
-    const std::string mode = argc > 1 ? argv[1] : "";
-    if (mode == "exit" && argc > 2) {
-        return std::atoi(argv[2]);
+    const std::string mode = arguments.size() > 1 ? arguments[1] : "";
+    if (mode == "exit" && arguments.size() > 2) {
+        return std::atoi(arguments[2].c_str());
     }
-    if (mode == "report" && argc > 2) {
-        writeReport(argv[2], argc, argv);
+    if (mode == "report" && arguments.size() > 2) {
+        writeReport(arguments);
         return 0;
     }
+    if (mode == "environment" && arguments.size() > 2) {
+        writeEnvironment(arguments[2]);
+        return 0;
+    }
+#ifdef _WIN32
+    if (mode == "signal" && arguments.size() > 2) {
+        SetEvent(reinterpret_cast<HANDLE>(std::stoull(arguments[2])));
+        return 0;
+    }
+#endif
     if (mode == "sleep") {
         sleepForever();
     }
-    if (mode == "window" && argc > 2) {
-        runChildWindow(std::string(argv[2]) == "visible");
+    if (mode == "window" && arguments.size() > 2) {
+        runChildWindow(arguments[2] == "visible");
     }
     return 100;
 }
+
+} // namespace
+
+#ifdef _WIN32
+int wmain(int argc, wchar_t** argv)
+{
+    Arguments arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments.push_back(platform::narrow(argv[i]));
+    }
+    return run(arguments);
+}
+#else
+int main(int argc, char** argv)
+{
+    return run(Arguments(argv, argv + argc));
+}
+#endif
