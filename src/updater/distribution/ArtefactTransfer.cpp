@@ -1,6 +1,5 @@
 #include "ArtefactTransfer.h"
 
-#include "NetworkSettings.h"
 #include "shared/FileCopy.h"
 
 #include <QNetworkAccessManager>
@@ -28,7 +27,8 @@ TArtefactTransfer::~TArtefactTransfer()
     }
 }
 
-void TArtefactTransfer::start(const QUrl& url, const QString& target, const QString& expectedSha1)
+void TArtefactTransfer::start(const QNetworkRequest& request, const QString& target,
+                              const QString& expectedSha1)
 {
     fTarget = target;
     fExpectedSha1 = expectedSha1.toUpper();
@@ -42,7 +42,7 @@ void TArtefactTransfer::start(const QUrl& url, const QString& target, const QStr
             this, [this] { finish(false, false); }, Qt::QueuedConnection);
         return;
     }
-    fReply = fNetwork.get(serviceRequest(url));
+    fReply = fNetwork.get(request);
     fReply->setReadBufferSize(readBufferSize);
     connect(fReply, &QNetworkReply::readyRead, this, &TArtefactTransfer::readAvailable);
     connect(fReply, &QNetworkReply::finished, this, &TArtefactTransfer::complete);

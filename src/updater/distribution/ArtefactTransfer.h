@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QUrl>
+#include <QNetworkRequest>
 #include <atomic>
 
 class QNetworkAccessManager;
@@ -24,7 +24,7 @@ public:
     ~TArtefactTransfer() override;
 
     // `expectedSha1` empty: any complete transfer is accepted.
-    void start(const QUrl& url, const QString& target, const QString& expectedSha1);
+    void start(const QNetworkRequest& request, const QString& target, const QString& expectedSha1);
 
     qint64 received() const { return fReceived.load(std::memory_order_relaxed); }
     // The digest of the received bytes, once finished.

@@ -206,13 +206,14 @@ QStringList TClientRest::downloadFileThread(const TReceitaRestResult& aReceita,
     std::vector<TDownloadThread*> taskOf(static_cast<std::size_t>(count), nullptr);
     std::vector<bool> rejected(static_cast<std::size_t>(count), false);
     QList<TDownloadThread*> queue;
+    const QNetworkRequest prototype = serviceRequest(QUrl());
     for (qsizetype i = 0; i < count; ++i) {
         const TSQLArtefato& artefato = aReceita.artefatos[i];
         if (!TFileManager::isSafeRelativePath(artefato.fileUri)) {
             rejected[static_cast<std::size_t>(i)] = true;
         } else if (!afileManager.isValidCheckSumSHA1(artefato.fileUri, artefato.sha1)) {
             downloadThreadList.push_back(
-                std::make_unique<TDownloadThread>(artefato, downloadTemplate, fFullHost));
+                std::make_unique<TDownloadThread>(artefato, downloadTemplate, fFullHost, prototype));
             taskOf[static_cast<std::size_t>(i)] = downloadThreadList.back().get();
             queue.append(downloadThreadList.back().get());
             ++fFilesToDownload;
@@ -346,7 +347,8 @@ bool TClientRest::GetInetFileStream(const QString& aFileUri, const QString& aFil
                          accepted = isAccepted;
                          loop.quit();
                      });
-    transfer.start(QUrl(downloadUrl(aFileUri)), target, aFileSize > 0 ? aSHA1 : QString());
+    transfer.start(serviceRequest(QUrl(downloadUrl(aFileUri))), target,
+                   aFileSize > 0 ? aSHA1 : QString());
     loop.exec();
 
     if (accepted) {

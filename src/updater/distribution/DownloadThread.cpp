@@ -6,9 +6,10 @@
 #include <exception>
 
 TDownloadThread::TDownloadThread(const TSQLArtefato& aArtefato, QString aUrlDownload,
-                                 QString aFullHost)
+                                 QString aFullHost, const QNetworkRequest& prototype)
     : fFullHost(std::move(aFullHost))
     , fUrlDownload(std::move(aUrlDownload))
+    , fRequest(prototype)
     , fArtefato(aArtefato)
 {
     fFileManager.checkDirectory(fArtefato.fileUri);
@@ -27,10 +28,10 @@ void TDownloadThread::Execute(QNetworkAccessManager& network)
     ftotalBaixado = 0;
     try {
         const QString target = fFileManager.getFullFileName(fArtefato.fileUri);
-        const QUrl url(TStrUriParams::builder(fUrlDownload)
-                           .paramValue(QStringLiteral("{fullHost}"), fFullHost)
-                           .toString() +
-                       u'/' + fArtefato.fileUri);
+        fRequest.setUrl(QUrl(TStrUriParams::builder(fUrlDownload)
+                                 .paramValue(QStringLiteral("{fullHost}"), fFullHost)
+                                 .toString() +
+                             u'/' + fArtefato.fileUri));
         auto* transfer = new TArtefactTransfer(network);
         connect(transfer, &TArtefactTransfer::bytesReceived, transfer,
                 [this](qint64 total) { ftotalBaixado.store(total, std::memory_order_relaxed); });
@@ -51,7 +52,7 @@ void TDownloadThread::Execute(QNetworkAccessManager& network)
                         end(TDownloadState::dsError);
                     }
                 });
-        transfer->start(url, target, fArtefato.sha1);
+        transfer->start(fRequest, target, fArtefato.sha1);
     } catch (const std::exception&) {
         end(TDownloadState::dsError);
     }

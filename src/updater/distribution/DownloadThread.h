@@ -3,6 +3,7 @@
 #include "FileManager.h"
 #include "RecipeRecords.h"
 
+#include <QNetworkRequest>
 #include <QObject>
 #include <QString>
 #include <atomic>
@@ -17,8 +18,10 @@ class TDownloadThread final : public QObject {
     Q_OBJECT
 
 public:
-    // Creates the artefact's repository folder at once.
-    TDownloadThread(const TSQLArtefato& aArtefato, QString aUrlDownload, QString aFullHost);
+    // Creates the artefact's repository folder at once. `prototype` carries what every request
+    // of the run shares (agent, TLS settings).
+    TDownloadThread(const TSQLArtefato& aArtefato, QString aUrlDownload, QString aFullHost,
+                    const QNetworkRequest& prototype);
 
     TDownloadState Status() const { return fStatus.load(); }
     const TSQLArtefato& Artefato() const { return fArtefato; }
@@ -41,6 +44,7 @@ private:
     std::atomic<TDownloadState> fStatus{TDownloadState::dsNone};
     QString fFullHost;
     QString fUrlDownload;
+    QNetworkRequest fRequest;
     TFileManager fFileManager;
     const TSQLArtefato& fArtefato;
 };
