@@ -1,7 +1,5 @@
 #include "ArtefactTransfer.h"
 
-#include "shared/FileCopy.h"
-
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
@@ -22,24 +20,14 @@ TArtefactTransfer::~TArtefactTransfer()
         fReply->abort();
         delete fReply;
     }
-    if (fTemporary.isOpen()) {
-        fTemporary.remove();
-    }
 }
 
 void TArtefactTransfer::start(const QNetworkRequest& request, const QString& target,
                               const QString& expectedSha1)
 {
-    fTarget = target;
-    fExpectedSha1 = expectedSha1.toUpper();
-    fReceived = 0;
-    fWriteFailed = false;
-    fHash.Init();
-    fTemporary.setFileName(target + QStringLiteral(".download"));
-    if (!fTemporary.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        fHash.Final();
+    if (!fSink.open(target, expectedSha1)) {
         QMetaObject::invokeMethod(
-            this, [this] { finish(false, false); }, Qt::QueuedConnection);
+            this, [this] { emit finished(false, false); }, Qt::QueuedConnection);
         return;
     }
     fReply = fNetwork.get(request);
@@ -55,12 +43,7 @@ void TArtefactTransfer::readAvailable()
         if (count <= 0) {
             break;
         }
-        fHash.Update(fChunk.constData(), count);
-        if (!fWriteFailed && fTemporary.write(fChunk.constData(), count) != count) {
-            fWriteFailed = true;
-        }
-        fReceived.store(fReceived.load(std::memory_order_relaxed) + count,
-                        std::memory_order_relaxed);
+        fSink.write(fChunk.constData(), count);
     }
     emit bytesReceived(received());
 }
@@ -68,22 +51,9 @@ void TArtefactTransfer::readAvailable()
 void TArtefactTransfer::complete()
 {
     readAvailable();
-    const bool ended = fReply->error() == QNetworkReply::NoError && !fWriteFailed;
+    const bool ended = fReply->error() == QNetworkReply::NoError;
     fReply->deleteLater();
     fReply.clear();
-    fDigest = fHash.Final();
-    fTemporary.close();
-    const bool wanted = fExpectedSha1.isEmpty() || fDigest == fExpectedSha1;
-    if (ended && wanted && fTemporary.error() == QFileDevice::NoError &&
-        replaceFile(fTemporary.fileName(), fTarget)) {
-        finish(true, true);
-        return;
-    }
-    fTemporary.remove();
-    finish(ended, false);
-}
-
-void TArtefactTransfer::finish(bool ended, bool accepted)
-{
+    const bool accepted = fSink.finish(ended);
     emit finished(ended, accepted);
 }

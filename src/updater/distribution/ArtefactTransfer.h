@@ -1,21 +1,18 @@
 #pragma once
 
-#include "SHA1.h"
+#include "ArtefactSink.h"
 
-#include <QFile>
+#include <QByteArray>
+#include <QNetworkRequest>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QNetworkRequest>
-#include <atomic>
 
 class QNetworkAccessManager;
 class QNetworkReply;
 
-// Streams one download into a file. The bytes go to a temporary file beside the target and
-// through SHA-1 as they arrive; the temporary file replaces the target only when the transfer
-// ended without error and, when a digest is expected, its digest matches. Otherwise it is
-// removed and the target stays as it was. Lives on the thread whose event loop serves it.
+// One download into a file (see TArtefactSink) through Qt's network access, served by the
+// event loop of the thread it lives on.
 class TArtefactTransfer final : public QObject {
     Q_OBJECT
 
@@ -26,9 +23,8 @@ public:
     // `expectedSha1` empty: any complete transfer is accepted.
     void start(const QNetworkRequest& request, const QString& target, const QString& expectedSha1);
 
-    qint64 received() const { return fReceived.load(std::memory_order_relaxed); }
-    // The digest of the received bytes, once finished.
-    const QString& digest() const { return fDigest; }
+    qint64 received() const { return fSink.received(); }
+    const QString& digest() const { return fSink.digest(); }
 
 signals:
     void bytesReceived(qint64 total);
@@ -38,16 +34,9 @@ signals:
 private:
     void readAvailable();
     void complete();
-    void finish(bool ended, bool accepted);
 
     QNetworkAccessManager& fNetwork;
     QPointer<QNetworkReply> fReply;
-    QFile fTemporary;
-    QString fTarget;
-    QString fExpectedSha1;
-    QString fDigest;
-    TSHA1 fHash;
+    TArtefactSink fSink;
     QByteArray fChunk;
-    bool fWriteFailed = false;
-    std::atomic<qint64> fReceived{0};
 };

@@ -3,6 +3,7 @@
 #include "ArtefactTransfer.h"
 #include "DownloadThread.h"
 #include "FileManager.h"
+#include "HttpSession.h"
 #include "NetworkSettings.h"
 #include "RecipeJson.h"
 #include "StrUriParams.h"
@@ -46,20 +47,14 @@ int barValue(qint64 value)
     return static_cast<int>(qMin<qint64>(value, INT_MAX));
 }
 
-// Runs download tasks one after the other on its own thread, with one network connection
-// kept for all of them.
+// Runs download tasks one after the other on its own thread, with one connection to the
+// update server kept for all of them.
 class DownloadWorker final : public QObject {
 public:
-    void run(TDownloadThread* task)
-    {
-        if (!fNetwork) {
-            fNetwork = std::make_unique<QNetworkAccessManager>();
-        }
-        task->Execute(*fNetwork);
-    }
+    void run(TDownloadThread* task) { task->Execute(fSession); }
 
 private:
-    std::unique_ptr<QNetworkAccessManager> fNetwork;
+    THttpSession fSession;
 };
 
 } // namespace
@@ -206,14 +201,13 @@ QStringList TClientRest::downloadFileThread(const TReceitaRestResult& aReceita,
     std::vector<TDownloadThread*> taskOf(static_cast<std::size_t>(count), nullptr);
     std::vector<bool> rejected(static_cast<std::size_t>(count), false);
     QList<TDownloadThread*> queue;
-    const QNetworkRequest prototype = serviceRequest(QUrl());
     for (qsizetype i = 0; i < count; ++i) {
         const TSQLArtefato& artefato = aReceita.artefatos[i];
         if (!TFileManager::isSafeRelativePath(artefato.fileUri)) {
             rejected[static_cast<std::size_t>(i)] = true;
         } else if (!afileManager.isValidCheckSumSHA1(artefato.fileUri, artefato.sha1)) {
-            downloadThreadList.push_back(
-                std::make_unique<TDownloadThread>(artefato, downloadTemplate, fFullHost, prototype));
+            downloadThreadList.push_back(std::make_unique<TDownloadThread>(
+                artefato, downloadTemplate, fFullHost, afileManager));
             taskOf[static_cast<std::size_t>(i)] = downloadThreadList.back().get();
             queue.append(downloadThreadList.back().get());
             ++fFilesToDownload;

@@ -1,15 +1,16 @@
 #include "DownloadThread.h"
 
-#include "ArtefactTransfer.h"
+#include "ArtefactSink.h"
+#include "HttpSession.h"
 #include "StrUriParams.h"
 
 #include <exception>
 
 TDownloadThread::TDownloadThread(const TSQLArtefato& aArtefato, QString aUrlDownload,
-                                 QString aFullHost, const QNetworkRequest& prototype)
+                                 QString aFullHost, const TFileManager& fileManager)
     : fFullHost(std::move(aFullHost))
     , fUrlDownload(std::move(aUrlDownload))
-    , fRequest(prototype)
+    , fFileManager(fileManager)
     , fArtefato(aArtefato)
 {
     fFileManager.checkDirectory(fArtefato.fileUri);
@@ -22,44 +23,34 @@ bool TDownloadThread::fileExists()
     return valid;
 }
 
-void TDownloadThread::Execute(QNetworkAccessManager& network)
+void TDownloadThread::Execute(THttpSession& session)
 {
     fStatus = TDownloadState::dsRunning;
-    ftotalBaixado = 0;
+    TDownloadState status = TDownloadState::dsError;
     try {
         const QString target = fFileManager.getFullFileName(fArtefato.fileUri);
-        fRequest.setUrl(QUrl(TStrUriParams::builder(fUrlDownload)
-                                 .paramValue(QStringLiteral("{fullHost}"), fFullHost)
-                                 .toString() +
-                             u'/' + fArtefato.fileUri));
-        auto* transfer = new TArtefactTransfer(network);
-        connect(transfer, &TArtefactTransfer::bytesReceived, transfer,
-                [this](qint64 total) { ftotalBaixado.store(total, std::memory_order_relaxed); });
-        connect(transfer, &TArtefactTransfer::finished, transfer,
-                [this, transfer, target](bool, bool accepted) {
-                    transfer->deleteLater();
-                    try {
-                        // The companion records the digest computed while the bytes arrived.
-                        if (accepted) {
-                            fFileManager.createOrUpdateFileSHA1(TFileManager::companionPath(target),
-                                                                transfer->digest());
-                        }
-                        end(accepted && fFileManager.isValidCheckSumSHA1(fArtefato.fileUri,
-                                                                         fArtefato.sha1)
-                                ? TDownloadState::dsComplete
-                                : TDownloadState::dsError);
-                    } catch (const std::exception&) {
-                        end(TDownloadState::dsError);
-                    }
-                });
-        transfer->start(fRequest, target, fArtefato.sha1);
+        const QUrl url(TStrUriParams::builder(fUrlDownload)
+                           .paramValue(QStringLiteral("{fullHost}"), fFullHost)
+                           .toString() +
+                       u'/' + fArtefato.fileUri);
+        TArtefactSink sink;
+        if (sink.open(target, fArtefato.sha1)) {
+            const bool ended = session.get(url, [&](const char* data, size_t size) {
+                const bool written = sink.write(data, static_cast<qint64>(size));
+                ftotalBaixado.store(sink.received(), std::memory_order_relaxed);
+                return written;
+            });
+            // The sink accepts only bytes whose digest is the artefact's, and the companion
+            // records the digest computed while they arrived.
+            if (sink.finish(ended)) {
+                fFileManager.createOrUpdateFileSHA1(TFileManager::companionPath(target),
+                                                    sink.digest());
+                status = TDownloadState::dsComplete;
+            }
+        }
     } catch (const std::exception&) {
-        end(TDownloadState::dsError);
+        status = TDownloadState::dsError;
     }
-}
-
-void TDownloadThread::end(TDownloadState status)
-{
     fStatus = status;
     emit finished(this);
 }

@@ -3,12 +3,11 @@
 #include "FileManager.h"
 #include "RecipeRecords.h"
 
-#include <QNetworkRequest>
 #include <QObject>
 #include <QString>
 #include <atomic>
 
-class QNetworkAccessManager;
+class THttpSession;
 
 enum class TDownloadState { dsNone, dsRunning, dsValidated, dsComplete, dsError };
 
@@ -18,10 +17,10 @@ class TDownloadThread final : public QObject {
     Q_OBJECT
 
 public:
-    // Creates the artefact's repository folder at once. `prototype` carries what every request
-    // of the run shares (agent, TLS settings).
+    // Creates the artefact's repository folder at once. The task works on its own copy of the
+    // run's repository object.
     TDownloadThread(const TSQLArtefato& aArtefato, QString aUrlDownload, QString aFullHost,
-                    const QNetworkRequest& prototype);
+                    const TFileManager& fileManager);
 
     TDownloadState Status() const { return fStatus.load(); }
     const TSQLArtefato& Artefato() const { return fArtefato; }
@@ -30,9 +29,9 @@ public:
     // The presence test: the repository file with a companion holding the artefact's digest.
     bool fileExists();
 
-    // Starts the transfer on the calling thread's event loop; `finished` follows when the task
-    // has ended, always, with status dsComplete or dsError.
-    void Execute(QNetworkAccessManager& network);
+    // The download, on the calling (worker) thread. It always ends with `finished`, with status
+    // dsComplete or dsError.
+    void Execute(THttpSession& session);
 
 signals:
     void finished(TDownloadThread* task);
@@ -44,7 +43,6 @@ private:
     std::atomic<TDownloadState> fStatus{TDownloadState::dsNone};
     QString fFullHost;
     QString fUrlDownload;
-    QNetworkRequest fRequest;
     TFileManager fFileManager;
     const TSQLArtefato& fArtefato;
 };

@@ -147,14 +147,17 @@ void TFileManager::createOrUpdateFileSHA1(const QString& aSHA1FileUri,
                                           const QString& aContent) const
 {
     const QString companion = getFullFileName(aSHA1FileUri);
-    QDir().mkpath(QFileInfo(companion).path());
     // The new companion takes the old one's place in one step. It is not forced to disk: a
     // companion lost in a crash only makes the artefact count as missing, and syncing every
     // companion would slow a recipe of many small artefacts several times over.
     const QString temporary = companion + QStringLiteral(".new");
     QFile file(temporary);
     QString error;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+    // The folder normally exists (it holds the artefact); it is made only when it does not.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        QDir().mkpath(QFileInfo(companion).path());
+    }
+    if ((!file.isOpen() && !file.open(QIODevice::WriteOnly | QIODevice::Truncate)) ||
         file.write(aContent.toUtf8()) < 0 || (file.close(), file.error() != QFileDevice::NoError)) {
         file.remove();
         throw ioError(companion + QStringLiteral(": ") + file.errorString());

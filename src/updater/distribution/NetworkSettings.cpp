@@ -7,11 +7,15 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 
+QString userAgent()
+{
+    return QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+}
+
 QNetworkRequest serviceRequest(const QUrl& url)
 {
     QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::UserAgentHeader,
-                      QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    request.setHeader(QNetworkRequest::UserAgentHeader, userAgent());
     if (const QString caFile = TVoltariSettings::caCertificateFile(); !caFile.isEmpty()) {
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
         tls.addCaCertificates(QSslCertificate::fromPath(caFile));

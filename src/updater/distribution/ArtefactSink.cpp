@@ -1,0 +1,47 @@
+#include "ArtefactSink.h"
+
+#include "shared/FileCopy.h"
+
+TArtefactSink::~TArtefactSink()
+{
+    if (fTemporary.isOpen()) {
+        fTemporary.remove();
+    }
+}
+
+bool TArtefactSink::open(const QString& target, const QString& expectedSha1)
+{
+    fTarget = target;
+    fExpectedSha1 = expectedSha1.toUpper();
+    fReceived = 0;
+    fWriteFailed = false;
+    fTemporary.setFileName(target + QStringLiteral(".download"));
+    if (!fTemporary.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        return false;
+    }
+    fHash.Init();
+    return true;
+}
+
+bool TArtefactSink::write(const char* data, qint64 size)
+{
+    fHash.Update(data, size);
+    if (!fWriteFailed && fTemporary.write(data, size) != size) {
+        fWriteFailed = true;
+    }
+    fReceived.store(fReceived.load(std::memory_order_relaxed) + size, std::memory_order_relaxed);
+    return !fWriteFailed;
+}
+
+bool TArtefactSink::finish(bool transferEnded)
+{
+    fDigest = fHash.Final();
+    fTemporary.close();
+    const bool ended = transferEnded && !fWriteFailed && fTemporary.error() == QFileDevice::NoError;
+    const bool wanted = fExpectedSha1.isEmpty() || fDigest == fExpectedSha1;
+    if (ended && wanted && replaceFile(fTemporary.fileName(), fTarget)) {
+        return true;
+    }
+    fTemporary.remove();
+    return false;
+}

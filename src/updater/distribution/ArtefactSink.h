@@ -1,0 +1,40 @@
+#pragma once
+
+#include "SHA1.h"
+
+#include <QFile>
+#include <QString>
+#include <atomic>
+
+// Receives the bytes of one download. They go to a temporary file beside the target and
+// through SHA-1 as they arrive; the temporary file replaces the target only when the transfer
+// ended and, when a digest is expected, its digest matches. Otherwise it is removed and the
+// target stays as it was.
+class TArtefactSink final {
+public:
+    TArtefactSink() = default;
+    ~TArtefactSink();
+    TArtefactSink(const TArtefactSink&) = delete;
+    TArtefactSink& operator=(const TArtefactSink&) = delete;
+
+    // `expectedSha1` empty: any complete transfer is accepted. False when the temporary file
+    // cannot be made.
+    bool open(const QString& target, const QString& expectedSha1);
+    // False once a write failed; the transfer is then not accepted.
+    bool write(const char* data, qint64 size);
+    // Ends the download; true when the target now holds the new bytes.
+    bool finish(bool transferEnded);
+
+    qint64 received() const { return fReceived.load(std::memory_order_relaxed); }
+    // The digest of the received bytes, once finished.
+    const QString& digest() const { return fDigest; }
+
+private:
+    QFile fTemporary;
+    QString fTarget;
+    QString fExpectedSha1;
+    QString fDigest;
+    TSHA1 fHash;
+    bool fWriteFailed = false;
+    std::atomic<qint64> fReceived{0};
+};
