@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SHA1.h"
+#include "BackgroundSHA1.h"
 
 #include <QFile>
 #include <QString>
@@ -34,7 +34,7 @@ private:
     QString fTarget;
     QString fExpectedSha1;
     QString fDigest;
-    TSHA1 fHash;
+    TBackgroundSHA1 fHash;
     bool fWriteFailed = false;
     std::atomic<qint64> fReceived{0};
 };

@@ -1,6 +1,7 @@
 #include "distribution/FileManager.h"
 
 #include "TestSandbox.h"
+#include "distribution/BackgroundSHA1.h"
 #include "distribution/SHA1.h"
 
 #include <QDir>
@@ -141,6 +142,27 @@ TEST(SHA1, KnownDigestsAndTheInitialiseFeedFinishContract)
     }
     hash.Init();
     EXPECT_EQ(hash.Final(), QStringLiteral("DA39A3EE5E6B4B0D3255BFEF95601890AFD80709"));
+}
+
+TEST(SHA1, TheBackgroundDigestEqualsThePlainOneWhateverTheChunks)
+{
+    QByteArray data(5 * 1024 * 1024 + 777, Qt::Uninitialized);
+    for (qsizetype i = 0; i < data.size(); ++i) {
+        data[i] = static_cast<char>((i * 7919) % 251);
+    }
+    TBackgroundSHA1 background;
+    for (const qsizetype length : {qsizetype(0), qsizetype(10), qsizetype(1024 * 1024),
+                                   qsizetype(3 * 1024 * 1024 + 5), data.size()}) {
+        TSHA1 plain;
+        plain.Init();
+        plain.Update(data.constData(), length);
+        background.Init();
+        // Uneven chunks cross the block boundaries at every offset.
+        for (qsizetype offset = 0, step = 1; offset < length; offset += step, step = step * 3 + 1) {
+            background.Update(data.constData() + offset, std::min(step, length - offset));
+        }
+        EXPECT_EQ(background.Final(), plain.Final()) << length;
+    }
 }
 
 TEST_F(FileManager, FileSHA1HashesWholeFilesOfAnySize)

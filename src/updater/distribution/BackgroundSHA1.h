@@ -1,0 +1,39 @@
+#pragma once
+
+#include "SHA1.h"
+
+#include <QByteArray>
+#include <QString>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+// SHA-1 of a byte stream, computed on a thread of its own while the stream goes on, so that a
+// download is hashed at no cost to its transfer. Bytes are gathered into blocks; the thread
+// starts with the first full block, so a small stream is hashed inline at Final.
+class TBackgroundSHA1 final {
+public:
+    TBackgroundSHA1() = default;
+    ~TBackgroundSHA1();
+    TBackgroundSHA1(const TBackgroundSHA1&) = delete;
+    TBackgroundSHA1& operator=(const TBackgroundSHA1&) = delete;
+
+    void Init();
+    void Update(const char* data, qint64 size);
+    // The digest as 40 upper-case hexadecimal digits.
+    QString Final();
+
+private:
+    void handOver();
+    void hashBlocks();
+    void stopThread();
+
+    TSHA1 fHash;
+    QByteArray fCurrent;
+    std::thread fThread;
+    std::mutex fLock;
+    std::condition_variable fChanged;
+    std::deque<QByteArray> fFull;
+    bool fEnding = false;
+};
