@@ -1,6 +1,7 @@
 #include "shared/LauncherPaths.h"
 
 #include "Programs.h"
+#include "TestFiles.h"
 #include "TestSandbox.h"
 #include "shared/MessageBox.h"
 #include "shared/ProgramGuard.h"
@@ -11,20 +12,6 @@
 #include <stdexcept>
 
 namespace {
-
-void writeFile(const QString& path, const QByteArray& content)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 const QString updaterFolder = QStringLiteral("BREVANT-BOOTSTRAP/APP/Voltari.bootstrap");
 const QString updaterFile = QStringLiteral("Voltari.bootstrap.exe");
@@ -47,11 +34,11 @@ TEST(LauncherPaths, CopyFromRepositoryReplacesTheRunningCopyAndMakesItRunnable)
     QFile program(probeProgram());
     ASSERT_TRUE(program.open(QIODevice::ReadOnly));
     const QByteArray newUpdater = program.readAll();
-    writeFile(paths.repositoryPath + updaterFolder + u'/' + updaterFile, newUpdater);
-    writeFile(paths.sharedPath + updaterFile, "old updater");
+    writeTestFile(paths.repositoryPath + updaterFolder + u'/' + updaterFile, newUpdater);
+    writeTestFile(paths.sharedPath + updaterFile, "old updater");
 
     EXPECT_TRUE(copyFromRepository(paths, updaterFolder, updaterFile));
-    EXPECT_EQ(readFile(paths.sharedPath + updaterFile), newUpdater);
+    EXPECT_EQ(readTestFile(paths.sharedPath + updaterFile), newUpdater);
     EXPECT_TRUE(QFileInfo(paths.sharedPath + updaterFile).isExecutable());
     EXPECT_EQ(QDir(paths.sharedPath).entryList(QDir::Files), QStringList{updaterFile});
 }
@@ -60,9 +47,9 @@ TEST(LauncherPaths, AFailedCopyChangesNothing)
 {
     const TLauncherPaths paths =
         TLauncherPaths::fromRoot(QString::fromStdString(makeTestFolder("install").string()));
-    writeFile(paths.sharedPath + updaterFile, "running updater");
+    writeTestFile(paths.sharedPath + updaterFile, "running updater");
     EXPECT_FALSE(copyFromRepository(paths, updaterFolder, updaterFile));
-    EXPECT_EQ(readFile(paths.sharedPath + updaterFile), QByteArray("running updater"));
+    EXPECT_EQ(readTestFile(paths.sharedPath + updaterFile), QByteArray("running updater"));
     EXPECT_EQ(QDir(paths.sharedPath).entryList(QDir::Files), QStringList{updaterFile});
 }
 

@@ -1,6 +1,7 @@
 #include "LocalHttpServer.h"
 #include "ReleasePublisher.h"
 #include "SplashRecorder.h"
+#include "TestFiles.h"
 #include "TestSandbox.h"
 #include "distribution/ClientRest.h"
 #include "distribution/FileManager.h"
@@ -17,20 +18,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-void writeFile(const QString& path, const QByteArray& content)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 QStringList allFiles(const QString& folder)
 {
@@ -54,9 +41,9 @@ protected:
         fSite = work + QStringLiteral("/site");
         qputenv("VOLTARI_PATH", (fRoot + QStringLiteral("boot/shared")).toUtf8());
         const QString release = work + QStringLiteral("/release");
-        writeFile(release + QStringLiteral("/APP/brevant.exe"), QByteArray(300 * 1024, 'c'));
-        writeFile(release + QStringLiteral("/APP/lib/core.dll"), "core library");
-        writeFile(release + QStringLiteral("/APP/readme.txt"), "read me");
+        writeTestFile(release + QStringLiteral("/APP/brevant.exe"), QByteArray(300 * 1024, 'c'));
+        writeTestFile(release + QStringLiteral("/APP/lib/core.dll"), "core library");
+        writeTestFile(release + QStringLiteral("/APP/readme.txt"), "read me");
         TReleasePublisher publisher{QStringLiteral("BREVANT"), QStringLiteral("Imbriq ERP"),
                                     QStringLiteral("10.2"), QStringLiteral("ERP"),
                                     QStringLiteral("77")};
@@ -100,8 +87,8 @@ TEST_F(Downloader, FetchesEveryArtefactWithItsCompanion)
     EXPECT_EQ(sync(receita), QStringList());
     const TFileManager manager;
     for (const TSQLArtefato& artefato : receita.artefatos) {
-        EXPECT_EQ(readFile(repositoryFile(artefato.fileUri)),
-                  readFile(fSite + QStringLiteral("/file/download/") + artefato.fileUri));
+        EXPECT_EQ(readTestFile(repositoryFile(artefato.fileUri)),
+                  readTestFile(fSite + QStringLiteral("/file/download/") + artefato.fileUri));
         EXPECT_TRUE(manager.isValidCheckSumSHA1(artefato.fileUri, artefato.sha1));
     }
     EXPECT_EQ(allFiles(fRoot + QStringLiteral("repository")),
@@ -191,11 +178,11 @@ TEST_P(DownloadFault, AFailedArtefactIsListedAndThePreviousFileStays)
     // A new release changes the library; its download fails.
     faultOn = true;
     receita.artefatos[1].sha1 = QStringLiteral("0123456789ABCDEF0123456789ABCDEF01234567");
-    const QByteArray before = readFile(repositoryFile(QStringLiteral("APP/lib/core.dll")));
-    const QByteArray companion = readFile(repositoryFile(QStringLiteral("APP/lib/core.sha1")));
+    const QByteArray before = readTestFile(repositoryFile(QStringLiteral("APP/lib/core.dll")));
+    const QByteArray companion = readTestFile(repositoryFile(QStringLiteral("APP/lib/core.sha1")));
     EXPECT_EQ(sync(receita), QStringList{QStringLiteral("  core *SHA1 ERROR!")});
-    EXPECT_EQ(readFile(repositoryFile(QStringLiteral("APP/lib/core.dll"))), before);
-    EXPECT_EQ(readFile(repositoryFile(QStringLiteral("APP/lib/core.sha1"))), companion);
+    EXPECT_EQ(readTestFile(repositoryFile(QStringLiteral("APP/lib/core.dll"))), before);
+    EXPECT_EQ(readTestFile(repositoryFile(QStringLiteral("APP/lib/core.sha1"))), companion);
     EXPECT_EQ(allFiles(fRoot + QStringLiteral("repository/APP/lib")),
               (QStringList{QStringLiteral("core.dll"), QStringLiteral("core.sha1")}));
 }
@@ -262,10 +249,11 @@ TEST_F(Downloader, SingleFileDownloadChecksOnlyWhenGivenASize)
         EXPECT_TRUE(client.GetInetFileStream(exe.fileUri, target, 0, QString()));
         EXPECT_EQ(splash.lines, QStringList());
     }
-    EXPECT_EQ(readFile(target), readFile(fSite + QStringLiteral("/file/download/APP/brevant.exe")));
-    EXPECT_EQ(readFile(TFileManager::companionPath(target)), exe.sha1.toUtf8());
+    EXPECT_EQ(readTestFile(target),
+              readTestFile(fSite + QStringLiteral("/file/download/APP/brevant.exe")));
+    EXPECT_EQ(readTestFile(TFileManager::companionPath(target)), exe.sha1.toUtf8());
 
-    writeFile(target, "kept");
+    writeTestFile(target, "kept");
     try {
         client.GetInetFileStream(exe.fileUri, target, exe.filesize, QStringLiteral("00"));
         FAIL() << "a corrupt download passed";
@@ -273,11 +261,12 @@ TEST_F(Downloader, SingleFileDownloadChecksOnlyWhenGivenASize)
         EXPECT_EQ(QString::fromUtf8(error.what()),
                   QStringLiteral("¡¡Archivos ") + target + QStringLiteral(" Corrompido!!"));
     }
-    EXPECT_EQ(readFile(target), QByteArray("kept"));
+    EXPECT_EQ(readTestFile(target), QByteArray("kept"));
 
     const SplashRecorder splash;
     EXPECT_TRUE(client.GetInetArtefato(exe, target));
-    EXPECT_EQ(readFile(target), readFile(fSite + QStringLiteral("/file/download/APP/brevant.exe")));
+    EXPECT_EQ(readTestFile(target),
+              readTestFile(fSite + QStringLiteral("/file/download/APP/brevant.exe")));
 }
 
 } // namespace

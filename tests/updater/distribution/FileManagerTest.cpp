@@ -1,5 +1,6 @@
 #include "distribution/FileManager.h"
 
+#include "TestFiles.h"
 #include "TestSandbox.h"
 #include "distribution/BackgroundSHA1.h"
 #include "distribution/SHA1.h"
@@ -15,20 +16,6 @@ namespace {
 QString sandboxFolder(const std::string& name)
 {
     return QString::fromStdString(makeTestFolder(name).string()) + u'/';
-}
-
-void writeFile(const QString& path, const QByteArray& content)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 // A repository under a fresh installation root, with the updater in root/boot/shared.
@@ -169,7 +156,7 @@ TEST_F(FileManager, FileSHA1HashesWholeFilesOfAnySize)
 {
     const QString file = fRoot + QStringLiteral("big.bin");
     // Longer than one 16 KiB block and not a multiple of it.
-    writeFile(file, QByteArray(40000, 'a'));
+    writeTestFile(file, QByteArray(40000, 'a'));
     EXPECT_EQ(TFileManager::FileSHA1(file),
               QStringLiteral("21359AE00FDAE480D2157C838DD5690570FEBAEB"));
     EXPECT_EQ(TFileManager::FileSHA1(fRoot + QStringLiteral("missing")), QString());
@@ -187,10 +174,10 @@ TEST_P(CompanionCheck, TheCompanionDecidesWhetherAnArtefactIsPresent)
 {
     const TFileManager manager;
     const QString uri = QStringLiteral("APP/tool/1.0/tool-1.0.dll");
-    writeFile(manager.getFullFileName(uri), "abc");
+    writeTestFile(manager.getFullFileName(uri), "abc");
     if (!GetParam().companion.isEmpty()) {
-        writeFile(manager.repositoryPath() + QStringLiteral("APP/tool/1.0/tool-1.0.sha1"),
-                  GetParam().companion);
+        writeTestFile(manager.repositoryPath() + QStringLiteral("APP/tool/1.0/tool-1.0.sha1"),
+                      GetParam().companion);
     }
     EXPECT_EQ(manager.isValidCheckSumSHA1(
                   uri, QStringLiteral("a9993e364706816aba3e25717850c26c9cd0d89d")),
@@ -214,10 +201,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FileManager, CompanionIsWrittenBesideTheFileAndSharedByExtension)
 {
     const TFileManager manager;
-    writeFile(manager.getFullFileName(QStringLiteral("APP/tool.dll")), "abc");
-    writeFile(manager.getFullFileName(QStringLiteral("APP/tool.exe")), "");
+    writeTestFile(manager.getFullFileName(QStringLiteral("APP/tool.dll")), "abc");
+    writeTestFile(manager.getFullFileName(QStringLiteral("APP/tool.exe")), "");
     manager.createOrUpdateFileSHA1(QStringLiteral("APP/tool.dll"));
-    EXPECT_EQ(readFile(manager.repositoryPath() + QStringLiteral("APP/tool.sha1")),
+    EXPECT_EQ(readTestFile(manager.repositoryPath() + QStringLiteral("APP/tool.sha1")),
               QByteArray("A9993E364706816ABA3E25717850C26C9CD0D89D"));
     EXPECT_TRUE(
         manager.isValidCheckSumSHA1(QStringLiteral("APP/tool.dll"),
@@ -241,10 +228,10 @@ TEST_F(FileManager, CopyToVersionReplacesTargetsButLeavesThoseInUse)
 {
     TFileManager manager;
     manager.createRootVersionPath(QStringLiteral("10.2"));
-    writeFile(manager.getFullFileName(QStringLiteral("APP/brevant.exe")), "new client");
-    writeFile(manager.getFullFileName(QStringLiteral("APP/lib.dll")), "new lib");
-    writeFile(manager.versionPath() + QStringLiteral("brevant.exe"), "running client");
-    writeFile(manager.versionPath() + QStringLiteral("lib.dll"), "old lib");
+    writeTestFile(manager.getFullFileName(QStringLiteral("APP/brevant.exe")), "new client");
+    writeTestFile(manager.getFullFileName(QStringLiteral("APP/lib.dll")), "new lib");
+    writeTestFile(manager.versionPath() + QStringLiteral("brevant.exe"), "running client");
+    writeTestFile(manager.versionPath() + QStringLiteral("lib.dll"), "old lib");
     QFile::setPermissions(manager.versionPath() + QStringLiteral("brevant.exe"),
                           QFileDevice::ReadOwner | QFileDevice::ExeOwner);
 
@@ -256,9 +243,10 @@ TEST_F(FileManager, CopyToVersionReplacesTargetsButLeavesThoseInUse)
                   manager.repositoryPath() + QStringLiteral("APP/") + QString::fromLatin1(name));
         EXPECT_EQ(to, manager.versionPath() + QString::fromLatin1(name));
     }
-    EXPECT_EQ(readFile(manager.versionPath() + QStringLiteral("brevant.exe")),
+    EXPECT_EQ(readTestFile(manager.versionPath() + QStringLiteral("brevant.exe")),
               QByteArray("running client"));
-    EXPECT_EQ(readFile(manager.versionPath() + QStringLiteral("lib.dll")), QByteArray("new lib"));
+    EXPECT_EQ(readTestFile(manager.versionPath() + QStringLiteral("lib.dll")),
+              QByteArray("new lib"));
 
     QString missing = QStringLiteral("APP/missing.dll");
     QString target = QStringLiteral("missing.dll");
@@ -270,7 +258,8 @@ TEST_F(FileManager, RepositoryWritesReportOrSkipATargetInUse)
 {
     const TFileManager manager;
     manager.copyFileToRepository("data", QStringLiteral("APP/a.dat"));
-    EXPECT_EQ(readFile(manager.getFullFileName(QStringLiteral("APP/a.dat"))), QByteArray("data"));
+    EXPECT_EQ(readTestFile(manager.getFullFileName(QStringLiteral("APP/a.dat"))),
+              QByteArray("data"));
     QFile::setPermissions(manager.getFullFileName(QStringLiteral("APP/a.dat")),
                           QFileDevice::ReadOwner);
     try {
@@ -283,7 +272,8 @@ TEST_F(FileManager, RepositoryWritesReportOrSkipATargetInUse)
                       QStringLiteral("\" en uso."));
     }
     EXPECT_NO_THROW(manager.copyFileToBootstrapRepository("other", QStringLiteral("APP/a.dat")));
-    EXPECT_EQ(readFile(manager.getFullFileName(QStringLiteral("APP/a.dat"))), QByteArray("data"));
+    EXPECT_EQ(readTestFile(manager.getFullFileName(QStringLiteral("APP/a.dat"))),
+              QByteArray("data"));
     EXPECT_EQ(manager.getFileName(QStringLiteral("APP/a.dat")), QStringLiteral("a.dat"));
     EXPECT_EQ(manager.getFileType(QStringLiteral("APP/a.dat")), QStringLiteral(".dat"));
     EXPECT_EQ(TFileManager::getAllFilesFrom(manager.repositoryPath(), QStringLiteral("*.dat")),
