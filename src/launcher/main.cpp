@@ -1,3 +1,5 @@
+#include "Launcher.h"
+#include "shared/LaunchIdentity.h"
 #include "shared/ProgramGuard.h"
 #include "shared/widgets/WidgetMessageBoxes.h"
 
@@ -7,5 +9,9 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     bindWidgetMessageBoxes();
-    return runGuarded(QStringLiteral("Brevant"), [] { return 0; });
+    const TAppInstances instances(appInstanceId);
+    return runGuarded(QStringLiteral("Brevant"), [&] {
+        return TLauncher(instances).run(TCommandLine::current(),
+                                        QCoreApplication::applicationFilePath());
+    });
 }

@@ -1,0 +1,60 @@
+#include "Launcher.h"
+
+#include "shared/ExecApp.h"
+#include "shared/InstanceQueries.h"
+#include "shared/LaunchIdentity.h"
+#include "shared/LauncherPaths.h"
+#include "shared/MessageBox.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+#include <stdexcept>
+
+namespace {
+
+const QString restartToken = QStringLiteral("-RESTART");
+const QString updaterRepositoryFolder = QStringLiteral("BREVANT-BOOTSTRAP/APP/Voltari.bootstrap");
+
+} // namespace
+
+TLauncher::TLauncher(const TAppInstances& instances, std::chrono::milliseconds restartPause)
+    : fInstances(instances)
+    , fRestartPause(restartPause)
+{}
+
+int TLauncher::run(const TCommandLine& commandLine, const QString& launcherExecutable)
+{
+    // The updater that asked for the restart is on its way out: give it about a second.
+    if (commandLine.hasToken(restartToken)) {
+        for (int check = 1; check <= restartChecks && isUpdaterRunning(fInstances); ++check) {
+            if (check < restartChecks) {
+                QThread::msleep(static_cast<unsigned long>(fRestartPause.count()));
+            }
+        }
+    }
+    if (isUpdaterRunning(fInstances)) {
+        TMessageBox::show(TMessageBox::Icon::Warning, QStringLiteral("Parar atualizador?"),
+                          QStringLiteral("El actualizador está em execução. Deseja abortar sua "
+                                         "execução?"));
+        return 1;
+    }
+
+    const TLauncherPaths paths =
+        TLauncherPaths::fromRoot(QFileInfo(launcherExecutable).absolutePath());
+    if (!QDir().mkpath(paths.sharedPath)) {
+        throw std::runtime_error(
+            (QStringLiteral("No se pudo crear la carpeta ") + paths.sharedPath).toStdString());
+    }
+    // Without an updater in the repository (or with the running copy locked) the copy already
+    // in boot/shared is started.
+    copyFromRepository(paths, updaterRepositoryFolder, updaterExeName);
+    if (!QDir::setCurrent(paths.sharedPath)) {
+        throw std::runtime_error(
+            (QStringLiteral("No se pudo entrar en la carpeta ") + paths.sharedPath).toStdString());
+    }
+    const QString launchParams = joinUniqueParams({commandLine.joinedParams(), launchToken});
+    TExecApp runner;
+    runner.Exec(paths.sharedPath + updaterExeName, launchParams, 1);
+    return 0;
+}
