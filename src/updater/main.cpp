@@ -1,3 +1,4 @@
+#include "core/SplashForm.h"
 #include "shared/ProgramGuard.h"
 #include "shared/widgets/WidgetMessageBoxes.h"
 
@@ -6,6 +7,8 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral(VOLTARI_VERSION));
     bindWidgetMessageBoxes();
+    TSplashForm::registerAsSplash();
     return runGuarded(QStringLiteral("Voltari.bootstrap"), [] { return 0; });
 }

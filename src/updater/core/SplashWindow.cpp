@@ -2,6 +2,8 @@
 
 #include "shared/InstanceQueries.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 struct SplashState {
@@ -32,12 +34,21 @@ void TfSplashWindow::ShowSplash(const QString& action, bool aNewLine, int aPos, 
         state().view = state().factory();
     }
     state().view->showAction(action, aNewLine, aPos, aMax);
+    // The window repaints while the caller goes on working.
+    QCoreApplication::processEvents();
 }
 
 void TfSplashWindow::SetAppInfo(const QString& appUrl, const QString& aBrevantVersion)
 {
     if (splashEnabled() && state().view) {
         state().view->setAppInfo(appUrl, aBrevantVersion);
+    }
+}
+
+void TfSplashWindow::SetMarquee()
+{
+    if (splashEnabled() && state().view) {
+        state().view->setMarquee();
     }
 }
 

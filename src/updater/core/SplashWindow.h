@@ -13,6 +13,8 @@ public:
     // the progress bar; a maximum of 0 hides the bar.
     virtual void showAction(const QString& action, bool aNewLine, int aPos, int aMax) = 0;
     virtual void setAppInfo(const QString& appUrl, const QString& aBrevantVersion) = 0;
+    // The progress bar runs back and forth without a position from now on.
+    virtual void setMarquee() = 0;
     virtual void hideView() = 0;
 };
 
@@ -33,4 +35,6 @@ public:
     static void SetAppInfo(const QString& appUrl, const QString& aBrevantVersion);
     // Hides the window, or destroys it so that the next ShowSplash makes a fresh one.
     static void HideSplash(bool destroyIt);
+    // Switches the progress bar to its running mode (before the ERP client starts).
+    static void SetMarquee();
 };

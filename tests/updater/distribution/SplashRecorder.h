@@ -47,6 +47,7 @@ private:
                     .arg(aMax));
         }
         void setAppInfo(const QString&, const QString&) override {}
+        void setMarquee() override {}
         void hideView() override {}
         SplashRecorder& fOwner;
     };

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "SplashWindow.h"
+
+#include <QStringList>
+#include <QWidget>
+
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+
+// The updater's splash: a borderless, centred window with its picture, the updater's and the
+// ERP's versions, the service address, the status log and a thin progress bar. The lime parts
+// of the picture are see-through.
+class TSplashForm final : public QWidget, public TSplashView {
+    Q_OBJECT
+
+public:
+    explicit TSplashForm(QWidget* parent = nullptr);
+
+    void showAction(const QString& action, bool aNewLine, int aPos, int aMax) override;
+    void setAppInfo(const QString& appUrl, const QString& aBrevantVersion) override;
+    void setMarquee() override;
+    void hideView() override;
+
+    // Makes the real window the splash of the core's operations.
+    static void registerAsSplash();
+
+private:
+    QStringList fLog;
+    QPlainTextEdit* memoStatus;
+    QLabel* lbSolvaneVersion;
+    QLabel* lblBrevantInterno;
+    QLabel* lblBrevantVersion;
+    QLabel* lbAppUrl;
+    QLabel* lbStatus;
+    QProgressBar* pBar;
+};

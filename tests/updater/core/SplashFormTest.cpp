@@ -1,0 +1,107 @@
+#include "core/SplashForm.h"
+
+#include "X11Desktop.h"
+#include "shared/InstanceQueries.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The splash operations with the real window under Xvfb.
+class SplashForm : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(x11desktop::available()) << "window tests need an X display (DISPLAY)";
+        setSplashEnabled(true);
+        TSplashForm::registerAsSplash();
+    }
+    void TearDown() override
+    {
+        TfSplashWindow::HideSplash(true);
+        TfSplashWindow::setViewFactory({});
+        setSplashEnabled(false);
+    }
+
+    static TSplashForm* window()
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* form = qobject_cast<TSplashForm*>(widget)) {
+                return form;
+            }
+        }
+        return nullptr;
+    }
+    static QString text(const char* label)
+    {
+        return window()->findChild<QLabel*>(QString::fromLatin1(label))->text();
+    }
+    static QProgressBar* bar()
+    {
+        return window()->findChild<QProgressBar*>(QStringLiteral("pBar"));
+    }
+};
+
+TEST_F(SplashForm, ShowsTheLogAndTheProgressBarAsAsked)
+{
+    EXPECT_EQ(window(), nullptr);
+    TfSplashWindow::SetAppInfo(QStringLiteral("ignored"), QStringLiteral("1"));
+    EXPECT_EQ(window(), nullptr);
+
+    TfSplashWindow::ShowSplash(QStringLiteral("buscando config. de bases..."), true, 0, 0);
+    ASSERT_NE(window(), nullptr);
+    EXPECT_TRUE(window()->isVisible());
+    EXPECT_FALSE(bar()->isVisible());
+    EXPECT_EQ(window()->size(), QSize(562, 326));
+    EXPECT_EQ(window()->windowFlags() & Qt::FramelessWindowHint, Qt::FramelessWindowHint);
+
+    TfSplashWindow::ShowSplash(QStringLiteral("Analizando Artefactos..."), true, 0, 0);
+    TfSplashWindow::ShowSplash(QStringLiteral("Analizando 1 de 2 Artefatos"), false, 0, 2);
+    TfSplashWindow::ShowSplash(QStringLiteral("Analizando 2 de 2 Artefatos"), false, 150, 200);
+    EXPECT_EQ(text("lbStatus"),
+              QStringLiteral("buscando config. de bases...\nAnalizando 2 de 2 Artefatos"));
+    EXPECT_TRUE(bar()->isVisible());
+    EXPECT_EQ(bar()->value(), 150);
+    EXPECT_EQ(bar()->maximum(), 200);
+
+    TfSplashWindow::SetAppInfo(QStringLiteral("http://127.0.0.1:8180/rest/"), QString());
+    EXPECT_EQ(text("lbAppUrl"), QStringLiteral("http://127.0.0.1:8180/rest/"));
+    EXPECT_EQ(text("lblBrevantVersion"), QStringLiteral("Imbriq ERP, V."));
+    EXPECT_EQ(text("lblBrevantInterno"), QStringLiteral("Imbriq-Bootstrap-SaaS"));
+
+    TfSplashWindow::SetMarquee();
+    TfSplashWindow::ShowSplash(QStringLiteral("Aguarde..."), true, 100, 100);
+    EXPECT_TRUE(bar()->isVisible());
+    EXPECT_EQ(bar()->maximum(), 0);
+}
+
+TEST_F(SplashForm, HidingKeepsTheLogDestroyingStartsAfresh)
+{
+    TfSplashWindow::ShowSplash(QStringLiteral("uno"), true, 0, 0);
+    TfSplashWindow::HideSplash(false);
+    ASSERT_NE(window(), nullptr);
+    EXPECT_FALSE(window()->isVisible());
+    TfSplashWindow::ShowSplash(QStringLiteral("dos"), true, 0, 0);
+    EXPECT_EQ(text("lbStatus"), QStringLiteral("uno\ndos"));
+
+    TfSplashWindow::HideSplash(true);
+    TfSplashWindow::HideSplash(true);
+    QApplication::processEvents();
+    EXPECT_EQ(window(), nullptr);
+    TfSplashWindow::ShowSplash(QStringLiteral("tres"), false, 0, 0);
+    EXPECT_EQ(text("lbStatus"), QStringLiteral("tres"));
+    EXPECT_EQ(text("lbAppUrl"), QStringLiteral("servicio en"));
+}
+
+TEST_F(SplashForm, NothingHappensWhileTheSplashIsOff)
+{
+    setSplashEnabled(false);
+    TfSplashWindow::ShowSplash(QStringLiteral("uno"), true, 0, 0);
+    EXPECT_EQ(window(), nullptr);
+}
+
+} // namespace
