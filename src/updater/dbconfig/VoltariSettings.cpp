@@ -34,3 +34,20 @@ QString TVoltariSettings::caCertificateFile()
 {
     return setting("VOLTARI_CA_FILE", QStringLiteral("CaCertificateFile"), QString());
 }
+
+QString TVoltariSettings::oracleDriver()
+{
+    return setting("VOLTARI_ORACLE_DRIVER", QStringLiteral("OracleDriver"),
+                   QStringLiteral(VOLTARI_DEFAULT_ORACLE_DRIVER));
+}
+
+QString TVoltariSettings::oracleUser()
+{
+    return setting("VOLTARI_ORACLE_USER", QStringLiteral("OracleUser"), QStringLiteral("BREVANT"));
+}
+
+QString TVoltariSettings::oraclePassword()
+{
+    const QString fromEnvironment = qEnvironmentVariable("VOLTARI_ORACLE_PASSWORD");
+    return fromEnvironment.isEmpty() ? QStringLiteral("KESTRUM") : fromEnvironment;
+}
