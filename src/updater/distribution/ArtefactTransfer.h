@@ -3,10 +3,10 @@
 #include "SHA1.h"
 
 #include <QFile>
+#include <QNetworkRequest>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QNetworkRequest>
 #include <atomic>
 
 class QNetworkAccessManager;

@@ -212,8 +212,8 @@ QStringList TClientRest::downloadFileThread(const TReceitaRestResult& aReceita,
         if (!TFileManager::isSafeRelativePath(artefato.fileUri)) {
             rejected[static_cast<std::size_t>(i)] = true;
         } else if (!afileManager.isValidCheckSumSHA1(artefato.fileUri, artefato.sha1)) {
-            downloadThreadList.push_back(
-                std::make_unique<TDownloadThread>(artefato, downloadTemplate, fFullHost, prototype));
+            downloadThreadList.push_back(std::make_unique<TDownloadThread>(
+                artefato, downloadTemplate, fFullHost, prototype));
             taskOf[static_cast<std::size_t>(i)] = downloadThreadList.back().get();
             queue.append(downloadThreadList.back().get());
             ++fFilesToDownload;
