@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -73,8 +74,11 @@ TListaTNSGenerico::~TListaTNSGenerico()
 
 void TListaTNSGenerico::ClearList()
 {
-    while (!fListaTNS.isEmpty()) {
-        delete fListaTNS.takeLast();
+    // First to last: Qt looks a deleted child up from the front of its parent's children, so
+    // this order keeps clearing linear. Nothing else depends on the order.
+    const QList<TTNSGenerico*> entries = std::exchange(fListaTNS, {});
+    for (TTNSGenerico* entry : entries) {
+        delete entry;
     }
 }
 

@@ -73,7 +73,7 @@ public:
 
     const QList<TTNSGenerico*>& ListaTNS() const { return fListaTNS; }
 
-    // Frees every entry, from the last to the first.
+    // Frees every entry.
     void ClearList();
     // Replaces the entries by those of the file written in the editor's layout: one element per
     // line, keywords in upper case. Entries and lines in another layout are left out without a
