@@ -153,10 +153,10 @@ std::optional<TTNSAddress> parseEntry(QStringView text)
 {
     TTNSAddress address;
     address.name = getField(text, u"=").toString();
+    // The protocol's value is not kept: only its place in the order counts.
     if (!skipPast(text, u"PROTOCOL") || !skipPast(text, u"=")) {
         return std::nullopt;
     }
-    address.protocol = getField(text, u")").toString();
     if (!skipPast(text, u"HOST") || !skipPast(text, u"=")) {
         return std::nullopt;
     }

@@ -13,11 +13,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// One entry as the lenient reader accepts it, with the values it looks for.
+// One entry as the lenient reader accepts it, with the values a connection needs.
 struct TTNSAddress {
     // The text before the entry's first "=", as written (an alias list stays one text).
     QString name;
-    QString protocol;
     QString host;
     QString port;
     // "SID" or "SERVICE_NAME".
@@ -38,6 +37,6 @@ public:
     // not used.
     QList<TTNSEntry> DecodeTNSFile(const QString& ATnsFileName, const QString& ASchema);
 
-    // The same entries with every value the reader looks for.
+    // The same entries with host, port and service.
     QList<TTNSAddress> decodeAddresses(const QString& ATnsFileName);
 };
