@@ -72,7 +72,7 @@ private:
                         .toStdString());
             }
             const QStringView text = fLines[line];
-            for (qsizetype i = std::max<qsizetype>(from, 0); i < text.size(); ++i) {
+            for (qsizetype i = from; i < text.size(); ++i) {
                 if (set.contains(text[i])) {
                     fLine = line;
                     fColumn = i + 1;
