@@ -1,5 +1,6 @@
 #include "VoltariSettings.h"
 
+#include "platform/ProtectedSecret.h"
 #include "platform/Registry.h"
 
 namespace {
@@ -48,6 +49,11 @@ QString TVoltariSettings::oracleUser()
 
 QString TVoltariSettings::oraclePassword()
 {
-    const QString fromEnvironment = qEnvironmentVariable("VOLTARI_ORACLE_PASSWORD");
-    return fromEnvironment.isEmpty() ? QStringLiteral("KESTRUM") : fromEnvironment;
+    if (const QString fromEnvironment = qEnvironmentVariable("VOLTARI_ORACLE_PASSWORD");
+        !fromEnvironment.isEmpty()) {
+        return fromEnvironment;
+    }
+    const std::optional<std::string> stored =
+        platform::registry::readProtectedSecret(registryKeyPath.toStdString(), "OraclePassword");
+    return stored && !stored->empty() ? QString::fromStdString(*stored) : QStringLiteral("KESTRUM");
 }

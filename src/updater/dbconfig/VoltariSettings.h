@@ -26,7 +26,8 @@ public:
     static QString oracleDriver();
     // The account every Oracle logon uses (VOLTARI_ORACLE_USER, "OracleUser").
     static QString oracleUser();
-    // Its password: VOLTARI_ORACLE_PASSWORD, else the built-in one. Never stored in clear, so
-    // the settings store is not read for it; never logged or shown.
+    // Its password: VOLTARI_ORACLE_PASSWORD, else the value "OraclePassword" where the system
+    // can keep it protected for the user (Windows), else the built-in one. Never read from a
+    // store that holds it in clear; never logged or shown.
     static QString oraclePassword();
 };
