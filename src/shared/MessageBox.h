@@ -7,7 +7,8 @@
 // tests bind a recorder. Without a binding the message goes to the error output.
 class TMessageBox final {
 public:
-    enum class Icon { Information, Warning, Error };
+    // None: a plain box, the text and an OK button.
+    enum class Icon { None, Information, Warning, Error };
     using Presenter = std::function<void(Icon icon, const QString& caption, const QString& text)>;
 
     TMessageBox() = delete;

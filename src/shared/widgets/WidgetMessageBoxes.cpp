@@ -6,13 +6,14 @@
 
 void bindWidgetMessageBoxes()
 {
-    TMessageBox::setPresenter(
-        [](TMessageBox::Icon icon, const QString& caption, const QString& text) {
-            const QMessageBox::Icon shown = icon == TMessageBox::Icon::Error ? QMessageBox::Critical
-                                            : icon == TMessageBox::Icon::Warning
-                                                ? QMessageBox::Warning
-                                                : QMessageBox::Information;
-            QMessageBox box(shown, caption, text, QMessageBox::Ok);
-            box.exec();
-        });
+    TMessageBox::setPresenter([](TMessageBox::Icon icon, const QString& caption,
+                                 const QString& text) {
+        const QMessageBox::Icon shown = icon == TMessageBox::Icon::Error     ? QMessageBox::Critical
+                                        : icon == TMessageBox::Icon::Warning ? QMessageBox::Warning
+                                        : icon == TMessageBox::Icon::Information
+                                            ? QMessageBox::Information
+                                            : QMessageBox::NoIcon;
+        QMessageBox box(shown, caption, text, QMessageBox::Ok);
+        box.exec();
+    });
 }

@@ -1,5 +1,6 @@
 #include "VoltariSettings.h"
 
+#include "platform/ProtectedSecret.h"
 #include "platform/Registry.h"
 
 namespace {
@@ -33,4 +34,26 @@ QString TVoltariSettings::defaultServerAddress()
 QString TVoltariSettings::caCertificateFile()
 {
     return setting("VOLTARI_CA_FILE", QStringLiteral("CaCertificateFile"), QString());
+}
+
+QString TVoltariSettings::oracleDriver()
+{
+    return setting("VOLTARI_ORACLE_DRIVER", QStringLiteral("OracleDriver"),
+                   QStringLiteral(VOLTARI_DEFAULT_ORACLE_DRIVER));
+}
+
+QString TVoltariSettings::oracleUser()
+{
+    return setting("VOLTARI_ORACLE_USER", QStringLiteral("OracleUser"), QStringLiteral("BREVANT"));
+}
+
+QString TVoltariSettings::oraclePassword()
+{
+    if (const QString fromEnvironment = qEnvironmentVariable("VOLTARI_ORACLE_PASSWORD");
+        !fromEnvironment.isEmpty()) {
+        return fromEnvironment;
+    }
+    const std::optional<std::string> stored =
+        platform::registry::readProtectedSecret(registryKeyPath.toStdString(), "OraclePassword");
+    return stored && !stored->empty() ? QString::fromStdString(*stored) : QStringLiteral("KESTRUM");
 }

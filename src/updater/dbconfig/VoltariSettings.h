@@ -19,4 +19,15 @@ public:
     // An extra CA certificate file for a private update server; empty for the system's trusted
     // certificates only (VOLTARI_CA_FILE, "CaCertificateFile").
     static QString caCertificateFile();
+
+    // The Qt SQL driver that speaks to Oracle (VOLTARI_ORACLE_DRIVER, "OracleDriver"): by
+    // default QOCI where the build ships Qt's Oracle driver (Windows), QPSQL and the PostgreSQL
+    // stand-in elsewhere.
+    static QString oracleDriver();
+    // The account every Oracle logon uses (VOLTARI_ORACLE_USER, "OracleUser").
+    static QString oracleUser();
+    // Its password: VOLTARI_ORACLE_PASSWORD, else the value "OraclePassword" where the system
+    // can keep it protected for the user (Windows), else the built-in one. Never read from a
+    // store that holds it in clear; never logged or shown.
+    static QString oraclePassword();
 };

@@ -1,0 +1,67 @@
+#include "dbconfig/VoltariSettings.h"
+
+#include "platform/Registry.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct OracleSettingCase {
+    const char* name;
+    QString (*read)();
+    const char* variable;
+    const char* valueName;
+    // Nothing is set where these are null.
+    const char* stored;
+    const char* environment;
+    QString expected;
+};
+
+class OracleSetting : public testing::TestWithParam<OracleSettingCase> {};
+
+TEST_P(OracleSetting, ComesFromTheEnvironmentElseTheStoreElseTheDefault)
+{
+    const OracleSettingCase& row = GetParam();
+    if (row.stored != nullptr) {
+        platform::registry::writeString(platform::registry::Hive::CurrentUser,
+                                        registryKeyPath.toStdString(), row.valueName, row.stored);
+    }
+    if (row.environment != nullptr) {
+        qputenv(row.variable, row.environment);
+    } else {
+        qunsetenv(row.variable);
+    }
+    EXPECT_EQ(row.read(), row.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OracleSetting,
+    testing::Values(
+        // Debian's Qt has no Oracle driver: the PostgreSQL stand-in is the default here.
+        OracleSettingCase{"DriverDefault", TVoltariSettings::oracleDriver, "VOLTARI_ORACLE_DRIVER",
+                          "OracleDriver", nullptr, nullptr, QStringLiteral("QPSQL")},
+        OracleSettingCase{"DriverStored", TVoltariSettings::oracleDriver, "VOLTARI_ORACLE_DRIVER",
+                          "OracleDriver", "QOCI", nullptr, QStringLiteral("QOCI")},
+        OracleSettingCase{"DriverFromTheEnvironment", TVoltariSettings::oracleDriver,
+                          "VOLTARI_ORACLE_DRIVER", "OracleDriver", "QOCI", "QODBC",
+                          QStringLiteral("QODBC")},
+        OracleSettingCase{"UserDefault", TVoltariSettings::oracleUser, "VOLTARI_ORACLE_USER",
+                          "OracleUser", nullptr, nullptr, QStringLiteral("BREVANT")},
+        OracleSettingCase{"UserStored", TVoltariSettings::oracleUser, "VOLTARI_ORACLE_USER",
+                          "OracleUser", "ERPADMIN", nullptr, QStringLiteral("ERPADMIN")},
+        OracleSettingCase{"UserFromTheEnvironment", TVoltariSettings::oracleUser,
+                          "VOLTARI_ORACLE_USER", "OracleUser", "ERPADMIN", "TESTER",
+                          QStringLiteral("TESTER")},
+        OracleSettingCase{"PasswordDefault", TVoltariSettings::oraclePassword,
+                          "VOLTARI_ORACLE_PASSWORD", "OraclePassword", nullptr, nullptr,
+                          QStringLiteral("KESTRUM")},
+        // This system's store keeps values in clear, so a password there is not taken.
+        OracleSettingCase{"PasswordInClearIsNotTaken", TVoltariSettings::oraclePassword,
+                          "VOLTARI_ORACLE_PASSWORD", "OraclePassword", "in-clear", nullptr,
+                          QStringLiteral("KESTRUM")},
+        OracleSettingCase{"PasswordFromTheEnvironment", TVoltariSettings::oraclePassword,
+                          "VOLTARI_ORACLE_PASSWORD", "OraclePassword", "in-clear", "s3cret",
+                          QStringLiteral("s3cret")}),
+    [](const testing::TestParamInfo<OracleSettingCase>& info) { return info.param.name; });
+
+} // namespace
