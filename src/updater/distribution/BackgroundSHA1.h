@@ -2,15 +2,17 @@
 
 #include "SHA1.h"
 
-#include <QByteArray>
 #include <QString>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 // SHA-1 of a byte stream, computed on a thread of its own while the stream goes on, so that a
-// download is hashed at no cost to its transfer. Bytes are gathered into blocks; the thread
+// download is hashed at little cost to its transfer. Bytes are gathered into blocks that are
+// used again and again (fresh large blocks would cost a page fault per page); the thread
 // starts with the first full block, so a small stream is hashed inline at Final.
 class TBackgroundSHA1 final {
 public:
@@ -25,15 +27,22 @@ public:
     QString Final();
 
 private:
+    struct Block {
+        std::unique_ptr<char[]> bytes;
+        qint64 size = 0;
+    };
+
+    Block takeSpare();
     void handOver();
     void hashBlocks();
     void stopThread();
 
     TSHA1 fHash;
-    QByteArray fCurrent;
+    Block fCurrent;
     std::thread fThread;
     std::mutex fLock;
     std::condition_variable fChanged;
-    std::deque<QByteArray> fFull;
+    std::deque<Block> fFull;
+    std::vector<Block> fSpare;
     bool fEnding = false;
 };
