@@ -108,8 +108,8 @@ public:
             request.pidProperty =
                 xcb_get_property(connection_, 0, id, wmPid, XCB_ATOM_CARDINAL, 0, 1);
             if (hasResourceExtension_) {
-                const xcb_res_client_id_spec_t spec{id, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-                request.clientIds = xcb_res_query_client_ids(connection_, 1, &spec);
+                const xcb_res_client_id_spec_t owner{id, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+                request.clientIds = xcb_res_query_client_ids(connection_, 1, &owner);
             }
             pending.push_back(request);
         }
