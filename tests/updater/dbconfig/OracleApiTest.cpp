@@ -1,5 +1,6 @@
 #include "dbconfig/OracleApi.h"
 
+#include "StandInState.h"
 #include "TestSandbox.h"
 #include "dbconfig/OracleClient.h"
 #include "dbconfig/OracleSession.h"
@@ -23,22 +24,6 @@ namespace {
 const QString erp01Version = QStringLiteral("1.0.5.169");
 const QString erpsoltoVersion = QStringLiteral("9.9.9.9");
 const QString erp01NuvelixUrl = QStringLiteral("http://127.0.0.1:8091/nuvelix/");
-
-std::map<QString, QString> standInState()
-{
-    std::map<QString, QString> values;
-    QFile file(QStringLiteral(VOLTARI_ORACLE_STANDIN_STATE "/standin.env"));
-    if (file.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : file.readAll().split('\n')) {
-            const qsizetype equals = line.indexOf('=');
-            if (equals > 0) {
-                values[QString::fromUtf8(line.left(equals))] =
-                    QString::fromUtf8(line.mid(equals + 1));
-            }
-        }
-    }
-    return values;
-}
 
 struct Shown {
     TMessageBox::Icon icon;
