@@ -1,6 +1,7 @@
 #include "core/SplashForm.h"
 #include "core/UpdaterEntry.h"
 #include "core/VoltariManager.h"
+#include "dbconfig/DesktopWebBrowser.h"
 #include "shared/InstanceQueries.h"
 #include "shared/ProgramGuard.h"
 #include "shared/widgets/WidgetMessageBoxes.h"
@@ -13,6 +14,7 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationName(QStringLiteral("Voltari.bootstrap"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VOLTARI_VERSION));
     bindWidgetMessageBoxes();
+    bindDesktopWebBrowser();
     TSplashForm::registerAsSplash();
     return runGuarded(QCoreApplication::applicationName(), [] {
         return runUpdaterEntry(TCommandLine::current(), QCoreApplication::applicationFilePath(),

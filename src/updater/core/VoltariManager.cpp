@@ -66,6 +66,7 @@ TVoltariManager::TVoltariManager(TCommandLine commandLine, const TAppInstances& 
     : QObject(AOwner)
     , fCommandLine(std::move(commandLine))
     , fservice(std::make_unique<TVoltariService>(instances))
+    , fNuvelixCallSite(std::make_unique<TNuvelixCallSite>())
 {}
 
 TVoltariManager::~TVoltariManager() = default;

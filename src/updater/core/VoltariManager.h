@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VoltariService.h"
+#include "dbconfig/NuvelixCallSite.h"
 #include "shared/CommandLine.h"
 
 #include <QObject>
@@ -45,6 +46,8 @@ public:
     QStringList getSchemas(const QString& aLogonDatabase);
     static QString showUpdateInfo();
     void setOracleSession(std::shared_ptr<TOracleSession> aOracleSession);
+    // The schema's e-invoicing link, opened in the browser.
+    TUrlResponse getNuvelixUrl(const QString& Schema, const QString& LogonDatabase);
     void CarregaAutorizacaoEntrega();
     void gravaBaseDeDadosNoRegistro();
 
@@ -60,6 +63,7 @@ private:
 
     TCommandLine fCommandLine;
     std::unique_ptr<TVoltariService> fservice;
+    std::unique_ptr<TNuvelixCallSite> fNuvelixCallSite;
 };
 
 // The updater's exported entry: runs the controller.
