@@ -137,7 +137,12 @@ TEST_F(Launcher, ARestartWaitsAboutASecondForTheOldUpdater)
     std::this_thread::sleep_for(300ms);
     leaving->kill();
     EXPECT_EQ(launcher->waitForExit(20s), 0);
-    EXPECT_EQ(updaterReport().value(0), QStringLiteral("param=-RESTART"));
+    // The refreshed updater gets the restart, the schema and the token, each once.
+    EXPECT_EQ(updaterReport().filter(QStringLiteral("param=")),
+              (QStringList{QStringLiteral("param=-RESTART"), QStringLiteral("param=/SCHEMA=ERP"),
+                           QStringLiteral("param=") + launchToken}));
+    EXPECT_EQ(readTestFile(fRoot + QStringLiteral("boot/shared/Voltari.bootstrap.exe")),
+              readTestFile(fRoot + repositoryUpdater));
 }
 
 TEST_F(Launcher, NoUpdaterAnywhereIsAnErrorBoxAndExitCodeOne)
