@@ -105,11 +105,7 @@ TFormTestaConexao::TFormTestaConexao(QWidget* owner, TSQLOracleConnection& recor
     cxTreeList->setSelectionMode(QAbstractItemView::NoSelection);
     cxTreeList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     cxTreeList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    cxTreeList->setFrameShape(QFrame::NoFrame);
     cxTreeList->setIconSize(QSize(16, 16));
-    QPalette listColours = cxTreeList->palette();
-    listColours.setColor(QPalette::Base, palette().color(QPalette::Window));
-    cxTreeList->setPalette(listColours);
     btnStatus = new QToolButton(groupDatabase2);
     btnStatus->setObjectName(QStringLiteral("btnStatus"));
     btnStatus->setAutoRaise(true);
@@ -125,7 +121,6 @@ TFormTestaConexao::TFormTestaConexao(QWidget* owner, TSQLOracleConnection& recor
     memoLog->setReadOnly(true);
     memoLog->setFixedHeight(91);
     memoLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    memoLog->setLineWrapMode(QPlainTextEdit::NoWrap);
     auto* activities = new QHBoxLayout;
     activities->addWidget(cxTreeList, 1);
     activities->addWidget(btnStatus, 0, Qt::AlignCenter);

@@ -125,6 +125,7 @@ TFFormTNSEditor::TFFormTNSEditor(QWidget* owner)
     cxGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     cxGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     cxGrid->setAlternatingRowColors(true);
+    cxGrid->setWordWrap(false);
     cxGrid->verticalHeader()->hide();
     cxGrid->verticalHeader()->setDefaultSectionSize(cxGrid->fontMetrics().height() + 6);
     cxGrid->horizontalHeader()->setHighlightSections(false);

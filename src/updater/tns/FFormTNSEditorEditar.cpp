@@ -19,6 +19,9 @@ const char* const fieldProperty = "tnsField";
 
 const QStringList serviceNames{QString(), QStringLiteral("ORCL"), QStringLiteral("XE")};
 
+// Every row of the grid, editors included, is this high, so the spin box keeps its arrows.
+constexpr int rowHeight = 18;
+
 } // namespace
 
 TFFormTNSEditorEditar::TFFormTNSEditorEditar(QWidget* AOwner, const QString& Operation,
@@ -31,6 +34,7 @@ TFFormTNSEditorEditar::TFFormTNSEditorEditar(QWidget* AOwner, const QString& Ope
     setWindowTitle(QStringLiteral("Oracle TNS Name"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::MSWindowsFixedSizeDialogHint);
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
 
     cxDBVerticalGrid = new QTreeWidget(this);
     cxDBVerticalGrid->setObjectName(QStringLiteral("cxDBVerticalGrid"));
@@ -91,6 +95,7 @@ QTreeWidgetItem* TFFormTNSEditorEditar::category(QTreeWidgetItem* parent, const 
     auto* item = parent != nullptr ? new QTreeWidgetItem(parent, QStringList{caption})
                                    : new QTreeWidgetItem(cxDBVerticalGrid, QStringList{caption});
     item->setFirstColumnSpanned(true);
+    item->setSizeHint(0, QSize(0, rowHeight));
     QFont bold = font();
     bold.setBold(true);
     item->setFont(0, bold);
@@ -104,6 +109,8 @@ QTreeWidgetItem* TFFormTNSEditorEditar::row(QTreeWidgetItem* parent, const QStri
                                             QWidget* editor)
 {
     auto* item = new QTreeWidgetItem(parent, QStringList{caption});
+    editor->setFixedHeight(rowHeight);
+    item->setSizeHint(0, QSize(0, rowHeight));
     cxDBVerticalGrid->setItemWidget(item, 1, editor);
     return item;
 }
