@@ -18,6 +18,12 @@ void setSplashEnabled(bool enabled)
     gSplashEnabled = enabled;
 }
 
+TAppInstances& processInstances()
+{
+    static TAppInstances instances(appInstanceId);
+    return instances;
+}
+
 void registerInstance(TAppInstances& instances, bool aShowSplash)
 {
     setSplashEnabled(aShowSplash);

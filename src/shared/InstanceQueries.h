@@ -8,6 +8,9 @@
 bool splashEnabled();
 void setSplashEnabled(bool enabled);
 
+// The registry of the updater, the launcher and the ERP client, opened once per process.
+TAppInstances& processInstances();
+
 // Sets splashEnabled and registers this process as the only updater: a second one brings the
 // first one's window to the front and ends with exit code 0.
 void registerInstance(TAppInstances& instances, bool aShowSplash);

@@ -1,4 +1,8 @@
 #include "core/SplashForm.h"
+#include "core/UpdaterEntry.h"
+#include "core/VoltariManager.h"
+#include "dbconfig/DesktopWebBrowser.h"
+#include "shared/InstanceQueries.h"
 #include "shared/ProgramGuard.h"
 #include "shared/widgets/WidgetMessageBoxes.h"
 
@@ -7,8 +11,13 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Voltari.bootstrap"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VOLTARI_VERSION));
     bindWidgetMessageBoxes();
+    bindDesktopWebBrowser();
     TSplashForm::registerAsSplash();
-    return runGuarded(QStringLiteral("Voltari.bootstrap"), [] { return 0; });
+    return runGuarded(QCoreApplication::applicationName(), [] {
+        return runUpdaterEntry(TCommandLine::current(), QCoreApplication::applicationFilePath(),
+                               processInstances(), InitializeX);
+    });
 }

@@ -15,7 +15,8 @@ create view public.all_tables as
 create schema brevant;
 create table brevant.cfgdono (cnomedono varchar(30) primary key);
 insert into brevant.cfgdono values
-    ('ERP01'), ('ERP02'), ('ERPNULL'), ('ERPSEMCFG'), ('ERPNOGRANT'), ('O''HARA'), ('FANTASMA');
+    ('ERP01'), ('ERP02'), ('ERPNULL'), ('ERPSEMCFG'), ('ERPNOGRANT'), ('O''HARA'), ('FANTASMA'),
+    ('EMPRESA1');
 
 -- A complete ERP schema, with the e-invoicing service.
 create schema erp01;
@@ -32,6 +33,11 @@ create table erp02.cfggera (cverscfg varchar(30));
 insert into erp02.cfggera values ('2.3.0.7');
 create table erp02.solvane_configschema (produto varchar(30), servicoappurl varchar(200));
 insert into erp02.solvane_configschema values ('BREVANT', 'http://127.0.0.1:8180/platform-api/rest/');
+
+-- The schema the update runs choose: its version names the release they fetch.
+create schema empresa1;
+create table empresa1.cfggera (cverscfg varchar(30));
+insert into empresa1.cfggera values ('10.2.0.1');
 
 -- A version that is NULL.
 create schema erpnull;
@@ -57,8 +63,8 @@ create schema "o'hara";
 create table "o'hara".solvane_configschema (produto varchar(30), servicoappurl varchar(200));
 
 create role :"logon_user" login password :'logon_password';
-grant usage on schema sys, brevant, erp01, erp02, erpnull, erpsemcfg, erpnogrant, erpsolto,
-    "o'hara" to :"logon_user";
-grant select on all tables in schema sys, brevant, erp01, erp02, erpnull, erpsemcfg, erpsolto,
-    "o'hara" to :"logon_user";
+grant usage on schema sys, brevant, erp01, erp02, empresa1, erpnull, erpsemcfg, erpnogrant,
+    erpsolto, "o'hara" to :"logon_user";
+grant select on all tables in schema sys, brevant, erp01, erp02, empresa1, erpnull, erpsemcfg,
+    erpsolto, "o'hara" to :"logon_user";
 grant select on public.all_tables to :"logon_user";

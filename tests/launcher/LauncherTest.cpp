@@ -1,9 +1,9 @@
+#include "ProgramBoxes.h"
 #include "RunningProgram.h"
 #include "TestFiles.h"
 #include "TestSandbox.h"
 #include "Waiting.h"
 #include "X11Desktop.h"
-#include "platform/TopLevelWindows.h"
 #include "shared/AppInstances.h"
 #include "shared/LaunchIdentity.h"
 
@@ -11,7 +11,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -67,29 +66,6 @@ protected:
         const TAppInstances instances(appInstanceId);
         EXPECT_TRUE(waitUntil([&] { return instances.InstanceCount() == 1; }, 20s));
         return updater;
-    }
-
-    // The box the launcher shows: its title; it is then answered with Return.
-    std::string answerBox(const RunningProgram& launcher)
-    {
-        std::vector<platform::WindowHandle> windows;
-        EXPECT_TRUE(waitUntil(
-            [&] {
-                windows = platform::visibleTopLevelWindows(launcher.pid());
-                return !windows.empty();
-            },
-            20s));
-        if (windows.empty()) {
-            return {};
-        }
-        const std::string title = x11desktop::windowTitle(windows[0]);
-        QProcess::execute(QStringLiteral("xdotool"),
-                          {QStringLiteral("windowfocus"), QStringLiteral("--sync"),
-                           QString::number(windows[0]), QStringLiteral("key"),
-                           QStringLiteral("Return")});
-        QProcess::execute(QStringLiteral("xdotool"),
-                          {QStringLiteral("keyup"), QStringLiteral("Return")});
-        return title;
     }
 
     QString fRoot;
@@ -161,7 +137,12 @@ TEST_F(Launcher, ARestartWaitsAboutASecondForTheOldUpdater)
     std::this_thread::sleep_for(300ms);
     leaving->kill();
     EXPECT_EQ(launcher->waitForExit(20s), 0);
-    EXPECT_EQ(updaterReport().value(0), QStringLiteral("param=-RESTART"));
+    // The refreshed updater gets the restart, the schema and the token, each once.
+    EXPECT_EQ(updaterReport().filter(QStringLiteral("param=")),
+              (QStringList{QStringLiteral("param=-RESTART"), QStringLiteral("param=/SCHEMA=ERP"),
+                           QStringLiteral("param=") + launchToken}));
+    EXPECT_EQ(readTestFile(fRoot + QStringLiteral("boot/shared/Voltari.bootstrap.exe")),
+              readTestFile(fRoot + repositoryUpdater));
 }
 
 TEST_F(Launcher, NoUpdaterAnywhereIsAnErrorBoxAndExitCodeOne)

@@ -31,6 +31,12 @@ QString TVoltariSettings::defaultServerAddress()
                    QStringLiteral("http://voltari.imbriq.com.br"));
 }
 
+QString TVoltariSettings::productPageUrl()
+{
+    return setting("VOLTARI_PRODUCT_PAGE_URL", QStringLiteral("ProductPageUrl"),
+                   QStringLiteral("http://www.imbriq.com.br/nuvelix/"));
+}
+
 QString TVoltariSettings::caCertificateFile()
 {
     return setting("VOLTARI_CA_FILE", QStringLiteral("CaCertificateFile"), QString());

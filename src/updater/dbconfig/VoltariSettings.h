@@ -16,6 +16,9 @@ public:
     // The ip of a new host configuration: http and a host, no port, no path
     // (VOLTARI_DEFAULT_SERVER, "DefaultServerAddress").
     static QString defaultServerAddress();
+    // The e-invoicing product's public page, offered when a schema's application cannot be
+    // (VOLTARI_PRODUCT_PAGE_URL, "ProductPageUrl").
+    static QString productPageUrl();
     // An extra CA certificate file for a private update server; empty for the system's trusted
     // certificates only (VOLTARI_CA_FILE, "CaCertificateFile").
     static QString caCertificateFile();

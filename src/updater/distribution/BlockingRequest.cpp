@@ -7,15 +7,21 @@
 
 QByteArray TBlockingRequest::get(const QNetworkRequest& request) const
 {
-    return run(request, nullptr);
+    return run(request, nullptr).body;
 }
 
 QByteArray TBlockingRequest::post(const QNetworkRequest& request, const QByteArray& body) const
 {
-    return run(request, &body);
+    return run(request, &body).body;
 }
 
-QByteArray TBlockingRequest::run(const QNetworkRequest& request, const QByteArray* body) const
+int TBlockingRequest::getStatus(const QNetworkRequest& request) const
+{
+    return run(request, nullptr).status;
+}
+
+TBlockingRequest::Answer TBlockingRequest::run(const QNetworkRequest& request,
+                                               const QByteArray* body) const
 {
     QNetworkAccessManager network;
     QNetworkReply* reply = body != nullptr ? network.post(request, *body) : network.get(request);
@@ -39,9 +45,13 @@ QByteArray TBlockingRequest::run(const QNetworkRequest& request, const QByteArra
         loop.exec();
     }
     // An HTTP error status still carries the service's page; a transport failure carries none.
-    const bool transportFailed =
-        timedOut || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isNull();
-    const QByteArray answer = transportFailed ? QByteArray() : reply->readAll();
+    Answer answer;
+    if (!timedOut) {
+        answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    }
+    if (answer.status != 0) {
+        answer.body = reply->readAll();
+    }
     reply->deleteLater();
     return answer;
 }

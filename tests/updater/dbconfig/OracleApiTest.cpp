@@ -1,5 +1,6 @@
 #include "dbconfig/OracleApi.h"
 
+#include "OracleStandin.h"
 #include "TestSandbox.h"
 #include "dbconfig/OracleClient.h"
 #include "dbconfig/OracleSession.h"
@@ -23,22 +24,6 @@ namespace {
 const QString erp01Version = QStringLiteral("1.0.5.169");
 const QString erpsoltoVersion = QStringLiteral("9.9.9.9");
 const QString erp01NuvelixUrl = QStringLiteral("http://127.0.0.1:8091/nuvelix/");
-
-std::map<QString, QString> standInState()
-{
-    std::map<QString, QString> values;
-    QFile file(QStringLiteral(VOLTARI_ORACLE_STANDIN_STATE "/standin.env"));
-    if (file.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : file.readAll().split('\n')) {
-            const qsizetype equals = line.indexOf('=');
-            if (equals > 0) {
-                values[QString::fromUtf8(line.left(equals))] =
-                    QString::fromUtf8(line.mid(equals + 1));
-            }
-        }
-    }
-    return values;
-}
 
 struct Shown {
     TMessageBox::Icon icon;
@@ -70,7 +55,7 @@ class OracleApiTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        fState = standInState();
+        fState = oracleStandinState();
         ASSERT_FALSE(fState[QStringLiteral("VOLTARI_STANDIN_PORT")].isEmpty())
             << "the stand-in is not running: scripts/oracle-standin start "
             << VOLTARI_ORACLE_STANDIN_STATE;

@@ -2,6 +2,7 @@
 
 #include "platform/Registry.h"
 
+#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace {
@@ -63,5 +64,23 @@ INSTANTIATE_TEST_SUITE_P(
                           "VOLTARI_ORACLE_PASSWORD", "OraclePassword", "in-clear", "s3cret",
                           QStringLiteral("s3cret")}),
     [](const testing::TestParamInfo<OracleSettingCase>& info) { return info.param.name; });
+
+TEST(ProductPageSetting, ComesFromTheEnvironmentElseTheStoreElseAPageOfOurs)
+{
+    qunsetenv("VOLTARI_PRODUCT_PAGE_URL");
+    const QUrl builtIn(TVoltariSettings::productPageUrl());
+    EXPECT_EQ(builtIn.scheme(), QStringLiteral("http"));
+    EXPECT_FALSE(builtIn.host().isEmpty());
+    EXPECT_EQ(builtIn.port(), -1);
+    EXPECT_EQ(builtIn.path(), QStringLiteral("/nuvelix/"));
+
+    platform::registry::writeString(platform::registry::Hive::CurrentUser,
+                                    registryKeyPath.toStdString(), "ProductPageUrl",
+                                    "http://127.0.0.1:9/stored/");
+    EXPECT_EQ(TVoltariSettings::productPageUrl(), QStringLiteral("http://127.0.0.1:9/stored/"));
+    qputenv("VOLTARI_PRODUCT_PAGE_URL", "https://127.0.0.1:9/environment/");
+    EXPECT_EQ(TVoltariSettings::productPageUrl(),
+              QStringLiteral("https://127.0.0.1:9/environment/"));
+}
 
 } // namespace

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+enum class TTPExecucao {
+    tpeOk,
+    tpeSemConexao,
+    tpeEmExecucao,
+    tpeSemReceita,
+    tpeCorrompido,
+    tpeSemArtefatos,
+    tpeModoLocal,
+    tpeReloadApp
+};
+
+// The outcome of an update run and the text the user is shown for it.
+class TRetornoExecucao final {
+public:
+    TTPExecucao TipoExecucao() const { return fTipoExecucao; }
+    const QString& Mensagem() const { return fMensagem; }
+
+    // Sets the outcome and builds the message from the outcome's text, its "%s" placeholders
+    // filled with `aValue` in order. tpeModoLocal keeps the message as it was.
+    TRetornoExecucao& setMensagem(TTPExecucao aTipoExecucao, const QStringList& aValue = {});
+
+private:
+    TTPExecucao fTipoExecucao = TTPExecucao::tpeOk;
+    QString fMensagem;
+};

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class TAppInstances;
+class TCommandLine;
+
+// The updater program's entry: refuses to run without the launch token (exit code 2), points
+// "VOLTARI_PATH" at the program's folder, registers as the only updater (a second one ends
+// here with exit code 0) and runs `initialize`. Answers the exit code.
+int runUpdaterEntry(const TCommandLine& commandLine, const QString& executable,
+                    TAppInstances& instances, const std::function<void()>& initialize);

@@ -1,0 +1,219 @@
+#include "VoltariManager.h"
+
+#include "SplashWindow.h"
+#include "dbconfig/DTPRegistry.h"
+#include "shared/InstanceQueries.h"
+#include "shared/LaunchIdentity.h"
+#include "shared/MessageBox.h"
+
+#include <QCoreApplication>
+#include <mutex>
+
+namespace {
+
+const QString restartToken = QStringLiteral("-RESTART");
+const QString logonDatabaseParam = QStringLiteral("/LOGONDATABASE");
+const QString schemaParam = QStringLiteral("/SCHEMA");
+
+TVoltariManager::SelectionDialog& selectionDialog()
+{
+    static TVoltariManager::SelectionDialog dialog;
+    return dialog;
+}
+
+std::mutex& instanceLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+void splashLine(const QString& text, int aPos = 0, int aMax = 0)
+{
+    TfSplashWindow::ShowSplash(text, true, aPos, aMax);
+}
+
+void showError(const QString& text)
+{
+    TMessageBox::show(TMessageBox::Icon::Error, QCoreApplication::applicationName(), text);
+}
+
+// The name of the user logged on to this computer.
+QString localUserName()
+{
+    const QString user = qEnvironmentVariable("USERNAME");
+    return user.isEmpty() ? qEnvironmentVariable("USER") : user;
+}
+
+} // namespace
+
+void TVoltariManager::setSelectionDialog(SelectionDialog dialog)
+{
+    selectionDialog() = std::move(dialog);
+}
+
+TVoltariManager* TVoltariManager::getInstance()
+{
+    static TVoltariManager* instance = nullptr;
+    const std::lock_guard guard(instanceLock());
+    if (instance == nullptr) {
+        instance = new TVoltariManager(TCommandLine::current(), processInstances());
+    }
+    return instance;
+}
+
+TVoltariManager::TVoltariManager(TCommandLine commandLine, const TAppInstances& instances,
+                                 QObject* AOwner)
+    : QObject(AOwner)
+    , fCommandLine(std::move(commandLine))
+    , fservice(std::make_unique<TVoltariService>(instances))
+    , fNuvelixCallSite(std::make_unique<TNuvelixCallSite>())
+{}
+
+TVoltariManager::~TVoltariManager() = default;
+
+void TVoltariManager::start(bool aAbreParaSelecao)
+{
+    CycleEnd end = CycleEnd::SelectAgain;
+    while (end == CycleEnd::SelectAgain) {
+        splashLine(QStringLiteral("buscando config. de bases..."));
+        end = selectDatabase(aAbreParaSelecao) ? updateAndRun() : CycleEnd::Finished;
+    }
+    TfSplashWindow::HideSplash(true);
+}
+
+bool TVoltariManager::selectDatabase(bool aAbreParaSelecao)
+{
+    TDTPRegistry::setWindowsUser(localUserName());
+    QString logonDatabase;
+    QString schema;
+    if (fCommandLine.paramValue(logonDatabaseParam, logonDatabase) &&
+        fCommandLine.paramValue(schemaParam, schema)) {
+        TDTPRegistry::setDatabaseConection(logonDatabase);
+        TDTPRegistry::setBaseDados(schema);
+    } else {
+        logonDatabase = TDTPRegistry::getDatabaseConection();
+        schema = TDTPRegistry::getBaseDados();
+    }
+    // The logon database reaches the dialog through the settings it reads when the record has
+    // none yet.
+    connection().schema = schema;
+    QString restartSchema;
+    if (fCommandLine.hasToken(restartToken) &&
+        fCommandLine.paramValue(schemaParam, restartSchema)) {
+        connection().schema = restartSchema;
+    }
+    const SelectionDialog& dialog = selectionDialog();
+    return dialog && dialog(connection(), aAbreParaSelecao);
+}
+
+TVoltariManager::CycleEnd TVoltariManager::updateAndRun()
+{
+    splashLine(QStringLiteral("probando repository ") + connection().schema);
+    const TRetornoExecucao r = fservice->updateRepository(connection().schema);
+    switch (r.TipoExecucao()) {
+    case TTPExecucao::tpeOk: {
+        TfSplashWindow::SetMarquee();
+        splashLine(QStringLiteral("Aguarde..."), 100, 100);
+        const QString errors =
+            fservice->ExecuteBrevant(fCommandLine.joinedParams() + QStringLiteral(" /MONITOR"));
+        if (!errors.isEmpty()) {
+            showError(r.Mensagem() + QStringLiteral(" - ") + errors);
+        }
+        return CycleEnd::Finished;
+    }
+    case TTPExecucao::tpeReloadApp:
+        restartThroughLauncher(connection().schema);
+        return CycleEnd::Finished;
+    default:
+        showError(r.Mensagem());
+        return CycleEnd::SelectAgain;
+    }
+}
+
+void TVoltariManager::restartThroughLauncher(const QString& aSchema)
+{
+    // The same texts the launcher's command line would be joined from, each left out when an
+    // earlier one already holds it, but handed over one argument each.
+    QStringList parameters;
+    QString joined;
+    for (const QString& text : {restartToken, buildParam(schemaParam, aSchema), launchToken}) {
+        if (!joined.contains(text)) {
+            parameters.append(text);
+            joined += u' ' + text;
+        }
+    }
+    fservice->ExecuteSolvaneBootStrap(parameters);
+}
+
+void TVoltariManager::TrocaBase(const QString& aLogonDatabase)
+{
+    if (!aLogonDatabase.isEmpty()) {
+        connection().logonDatabase = aLogonDatabase;
+    }
+    fservice->trocaOracleDatabase();
+}
+
+bool TVoltariManager::SetaBase(const QString& ASchema, const QString& ALogonDatabase)
+{
+    connection().logonDatabase = ALogonDatabase;
+    connection().schema = ASchema;
+    return true;
+}
+
+QString TVoltariManager::getSchemaVersion(const QString& aSchema)
+{
+    if (!aSchema.isEmpty()) {
+        connection().schema = aSchema;
+    }
+    return fservice->getVersionDatabase();
+}
+
+QString TVoltariManager::getCurrentVersion()
+{
+    return fservice->getVersionDatabase();
+}
+
+void TVoltariManager::ReloadApp(const QString& aSchema)
+{
+    restartThroughLauncher(aSchema.isEmpty() ? connection().schema : aSchema);
+}
+
+bool TVoltariManager::isSameVersion()
+{
+    return qEnvironmentVariable("VOLTARI_VERSION").toUpper() == getCurrentVersion().toUpper();
+}
+
+bool TVoltariManager::solvaneConfigSchemaExists()
+{
+    return fCommandLine.hasToken(launchToken) &&
+           fservice->OracleApi().solvaneConfigShemaExists(connection().schema);
+}
+
+QStringList TVoltariManager::getSchemas(const QString& aLogonDatabase)
+{
+    Q_UNUSED(aLogonDatabase) // the schemas of the database the service is logged on to
+    return fservice->OracleApi().getListSchemas();
+}
+
+QString TVoltariManager::showUpdateInfo()
+{
+    return TVoltariService::getInfoUpdate();
+}
+
+void TVoltariManager::setOracleSession(std::shared_ptr<TOracleSession> aOracleSession)
+{
+    fservice->OracleApi().setOracleSession(std::move(aOracleSession));
+}
+
+void TVoltariManager::CarregaAutorizacaoEntrega()
+{}
+
+void TVoltariManager::gravaBaseDeDadosNoRegistro()
+{
+    TDTPRegistry::setBaseDados(connection().schema);
+}
+
+void InitializeX()
+{
+    TVoltariManager::getInstance()->start(true);
+}

@@ -1,0 +1,203 @@
+#include "VoltariService.h"
+
+#include "SplashWindow.h"
+#include "distribution/ClientRest.h"
+#include "distribution/VoltariSQLite.h"
+#include "shared/ExecApp.h"
+#include "shared/InstanceQueries.h"
+#include "shared/LaunchIdentity.h"
+
+#include <QDir>
+#include <QScopeGuard>
+#include <stdexcept>
+
+namespace {
+
+const QString produtoBrevant = QStringLiteral("BREVANT");
+const QString localStoreFileName = QStringLiteral("Voltari.db3");
+// The client's window is shown in its normal state.
+constexpr quint8 normalWindow = 1;
+
+void splashLine(const QString& text)
+{
+    TfSplashWindow::ShowSplash(text, true, 0, 0);
+}
+
+} // namespace
+
+TVoltariService::TVoltariService(const TAppInstances& instances, QObject* AOwner)
+    : QObject(AOwner)
+    , fInstances(instances)
+{}
+
+TVoltariService::~TVoltariService() = default;
+
+TRetornoExecucao TVoltariService::updateRepository(const QString& aSchemaName)
+{
+    TRetornoExecucao result;
+    if (isBrevantRunning(fInstances)) {
+        return result.setMensagem(TTPExecucao::tpeEmExecucao);
+    }
+    fConfigSchema = getConfiguracaoDoSchema();
+    TfSplashWindow::SetAppInfo(fConfigSchema.servicoappurl, fConfigSchema.productversion);
+
+    TReceitaRestResult receita =
+        getRemoteRecipe(fConfigSchema.produto, fConfigSchema.productversion);
+    if (!receita.MensagemErroServidor.isEmpty() || receita.artefatos.isEmpty()) {
+        splashLine(QStringLiteral("¡¡Imposible Bajar Recetas!!"));
+        splashLine(QStringLiteral("buscando recetas locales..."));
+        std::optional<TReceitaRestResult> local =
+            getLocalRecipe(fConfigSchema.produto, fConfigSchema.productversion);
+        if (!local) {
+            return result.setMensagem(
+                TTPExecucao::tpeSemReceita,
+                {produtoBrevant, aSchemaName,
+                 QStringLiteral("No hay recetas Locales y en Solvane, para la versión: ") +
+                     fConfigSchema.productversion});
+        }
+        receita = std::move(*local);
+    }
+    if (!receita.MensagemErroServidor.isEmpty()) {
+        return result.setMensagem(TTPExecucao::tpeSemReceita,
+                                  {produtoBrevant, aSchemaName, receita.MensagemErroServidor});
+    }
+
+    fFileManager.createRootVersionPath(receita.receita.versaoProduto);
+    const QStringList failures = getRestClient().downloadFileThread(receita, fFileManager);
+    if (!failures.isEmpty()) {
+        splashLine(QStringLiteral("¡¡Archivos Corrompidos!!"));
+        QString lines;
+        for (const QString& failure : failures) {
+            lines += failure + QStringLiteral("\r\n");
+        }
+        return result.setMensagem(TTPExecucao::tpeCorrompido, {lines});
+    }
+    if (receita.artefatos.isEmpty()) {
+        splashLine(QStringLiteral("¡¡Receta sin Artefactos!!"));
+        return result.setMensagem(TTPExecucao::tpeSemArtefatos, {receita.toString()});
+    }
+
+    splashLine(QStringLiteral("expandiendo versión ") + receita.receita.produtoID +
+               QStringLiteral(" ") + receita.receita.versaoProduto);
+    makeVersion(receita);
+    if (receita.receita.produtoID.isEmpty()) {
+        return result.setMensagem(TTPExecucao::tpeSemReceita,
+                                  {fConfigSchema.produto, aSchemaName, QString()});
+    }
+    return result.setMensagem(TTPExecucao::tpeOk);
+}
+
+QString TVoltariService::ExecuteBrevant(const QString& AParams)
+{
+    const QString versionPath = fFileManager.versionPath();
+    TExecApp runner(this);
+    prependToPath(versionPath);
+    QDir::setCurrent(versionPath);
+    runner.ExecAndWaitUntilShow(versionPath + brevantExeName, AParams, normalWindow);
+    return runner.AppErrors();
+}
+
+bool TVoltariService::ExecuteSolvaneBootStrap(const QStringList& AParams)
+{
+    // The launcher is started directly with an argument list: the schema in the parameters
+    // comes from outside and must never reach a command interpreter. The launcher itself waits
+    // for this updater to leave.
+    QDir::setCurrent(fFileManager.rootPath());
+    try {
+        TExecApp runner;
+        runner.Exec(fFileManager.rootPath() + launcherExeName, AParams);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+QString TVoltariService::getVersionDatabase()
+{
+    return fOracleApi.getSOLVANE_CONFIGSCHEMA(fOracleConfig.schema);
+}
+
+QString TVoltariService::getRootPath() const
+{
+    return fFileManager.rootPath();
+}
+
+TConfig_Schema TVoltariService::getConfiguracaoDoSchema()
+{
+    splashLine(QStringLiteral("buscando ingresos en oracle"));
+    return fOracleApi.getVersionOnDatabase(fOracleConfig);
+}
+
+QString TVoltariService::getInfoUpdate()
+{
+    return QStringLiteral("Info da versón...");
+}
+
+void TVoltariService::trocaOracleDatabase()
+{
+    fOracleApi.logOn(fOracleConfig.logonDatabase);
+}
+
+void TVoltariService::makeVersion(const TReceitaRestResult& aReceita)
+{
+    for (const TSQLArtefato& artefato : aReceita.artefatos) {
+        QString source = artefato.fileUri;
+        QString target = artefato.nome + QStringLiteral(".") + artefato.extensao;
+        // A name from outside never places a file outside the version folder.
+        if (TFileManager::isSafeRelativePath(source) && TFileManager::isSafeRelativePath(target) &&
+            fFileManager.repositoryFileExists(source)) {
+            fFileManager.copyFileToVersion(source, target);
+        }
+    }
+}
+
+TClientRest& TVoltariService::getRestClient()
+{
+    fresClient.reset();
+    fresClient = std::make_unique<TClientRest>(fConfigSchema.servicoappurl);
+    return *fresClient;
+}
+
+TVoltariSQLite& TVoltariService::getLocalStore()
+{
+    if (!fsqLite) {
+        fsqLite =
+            std::make_unique<TVoltariSQLite>(this, fFileManager.sharedPath() + localStoreFileName);
+    }
+    return *fsqLite;
+}
+
+void TVoltariService::releaseLocalStore()
+{
+    fsqLite.reset();
+}
+
+std::optional<TReceitaRestResult> TVoltariService::getLocalRecipe(const QString& aProduto,
+                                                                  const QString& aVersion)
+{
+    const auto release = qScopeGuard([this] { releaseLocalStore(); });
+    return getLocalStore().getReceitaFromSQLite(aProduto, aVersion);
+}
+
+TReceitaRestResult TVoltariService::getRemoteRecipe(const QString& aProduto,
+                                                    const QString& aVersion)
+{
+    splashLine(QStringLiteral("buscando recetas en el solvane para: ") + aProduto);
+    TReceitaRestResult receita = getRestClient().getReceita(aProduto, aVersion);
+    if (receita.MensagemErroServidor.isEmpty() && !receita.artefatos.isEmpty()) {
+        splashLine(QStringLiteral("guardando recetas en base local"));
+        // The store holds its file locked once it has written: let it go at once, so that a
+        // later reader (the host configuration of the next selection) can open it.
+        const auto release = qScopeGuard([this] { releaseLocalStore(); });
+        getLocalStore().AddReceita(receita);
+    }
+    return receita;
+}
+
+void prependToPath(const QString& folder)
+{
+    const QString path = qEnvironmentVariable("PATH");
+    if (!path.contains(folder)) {
+        qputenv("PATH", (folder + QDir::listSeparator() + path).toLocal8Bit());
+    }
+}

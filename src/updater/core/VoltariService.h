@@ -1,0 +1,74 @@
+#pragma once
+
+#include "RetornoExecucao.h"
+#include "dbconfig/OracleApi.h"
+#include "distribution/ConfigSchema.h"
+#include "distribution/FileManager.h"
+#include "distribution/OracleConnection.h"
+#include "distribution/ReceitaRestResult.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+class TAppInstances;
+class TClientRest;
+class TVoltariSQLite;
+
+// Turns a chosen schema into a filled version folder and starts the ERP client from it: reads
+// the schema's product version, fetches that version's recipe from the update service (kept in
+// the local store for the days the service cannot be reached), brings the artefacts into the
+// repository and copies them into the version folder.
+class TVoltariService final : public QObject {
+    Q_OBJECT
+
+public:
+    // `instances` is the registry in which a running ERP client is seen; it must outlive the
+    // service. The installation folders come from "VOLTARI_PATH".
+    explicit TVoltariService(const TAppInstances& instances, QObject* AOwner = nullptr);
+    ~TVoltariService() override;
+
+    // One update run. Errors of the database, the store and the file system are raised.
+    TRetornoExecucao updateRepository(const QString& aSchemaName);
+
+    // Starts the client of the last laid-out version with the parameters (split as a command
+    // line) and waits for its window: empty on success, else "TimeOut" or "ExitCode = N".
+    QString ExecuteBrevant(const QString& AParams);
+    // Starts the launcher of the installation with exactly these arguments and returns at once;
+    // false when it could not be started.
+    bool ExecuteSolvaneBootStrap(const QStringList& AParams);
+
+    QString getVersionDatabase();
+    QString getRootPath() const;
+    TConfig_Schema getConfiguracaoDoSchema();
+    static QString getInfoUpdate();
+    void trocaOracleDatabase();
+    // Copies the recipe's artefacts that the repository holds into the version folder.
+    void makeVersion(const TReceitaRestResult& aReceita);
+
+    TOracleApi& OracleApi() { return fOracleApi; }
+    TSQLOracleConnection& OracleConfig() { return fOracleConfig; }
+    const TFileManager& fileManager() const { return fFileManager; }
+
+private:
+    TClientRest& getRestClient();
+    TVoltariSQLite& getLocalStore();
+    void releaseLocalStore();
+    std::optional<TReceitaRestResult> getLocalRecipe(const QString& aProduto,
+                                                     const QString& aVersion);
+    TReceitaRestResult getRemoteRecipe(const QString& aProduto, const QString& aVersion);
+
+    const TAppInstances& fInstances;
+    TOracleApi fOracleApi;
+    std::unique_ptr<TVoltariSQLite> fsqLite;
+    std::unique_ptr<TClientRest> fresClient;
+    TFileManager fFileManager;
+    TConfig_Schema fConfigSchema;
+    TSQLOracleConnection fOracleConfig;
+};
+
+// Puts `folder` at the front of this process's PATH, and so of every program it starts, unless
+// PATH already contains it.
+void prependToPath(const QString& folder);

@@ -1,0 +1,10 @@
+#include "DesktopWebBrowser.h"
+
+#include "WebBrowser.h"
+
+#include <QDesktopServices>
+
+void bindDesktopWebBrowser()
+{
+    TWebBrowser::setOpener([](const QUrl& url) { QDesktopServices::openUrl(url); });
+}

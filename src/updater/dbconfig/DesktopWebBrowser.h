@@ -1,0 +1,4 @@
+#pragma once
+
+// Binds the core's web browser to the desktop's default browser.
+void bindDesktopWebBrowser();

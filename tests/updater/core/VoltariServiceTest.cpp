@@ -1,0 +1,238 @@
+#include "core/VoltariService.h"
+
+#include "SplashRecorder.h"
+#include "UpdateInstallation.h"
+#include "Waiting.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+using UpdateService = UpdateInstallation;
+
+TEST_F(UpdateService, AFullRunLaysOutTheVersionAndStartsTheClientFromIt)
+{
+    startService();
+    const auto service = makeService();
+    const SplashRecorder splash;
+    const TRetornoExecucao outcome = service->updateRepository(QStringLiteral("EMPRESA1"));
+    EXPECT_EQ(outcome.TipoExecucao(), TTPExecucao::tpeOk);
+    EXPECT_EQ(outcome.Mensagem(), QString());
+    const QStringList serviceLines = splash.lines.filter(
+        QRegularExpression(QStringLiteral("^(buscando|guardando|expandiendo)")));
+    EXPECT_EQ(serviceLines,
+              (QStringList{QStringLiteral("buscando ingresos en oracle|new|0|0"),
+                           QStringLiteral("buscando recetas en el solvane para: BREVANT|new|0|0"),
+                           QStringLiteral("guardando recetas en base local|new|0|0"),
+                           QStringLiteral("expandiendo versión BREVANT ") + empresaVersion +
+                               QStringLiteral("|new|0|0")}));
+
+    const QString folder = versionFolder();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name),
+              (QStringList{QStringLiteral("brevant.exe"), QStringLiteral("core.dll"),
+                           QStringLiteral("readme.txt")}));
+    EXPECT_EQ(readTestFile(folder + QStringLiteral("/core.dll")), "core library");
+    ASSERT_TRUE(storedRecipe().has_value());
+    EXPECT_EQ(storedRecipe()->artefatos.size(), 3);
+
+    const QString parameters = QStringLiteral("/LOGONDATABASE=STANDIN /SCHEMA=EMPRESA1 ") +
+                               launchToken + QStringLiteral(" /MONITOR");
+    EXPECT_EQ(service->ExecuteBrevant(parameters), QString());
+    const QString report = QString::fromUtf8(readTestFile(fReport));
+    EXPECT_TRUE(report.startsWith(QStringLiteral("param=/LOGONDATABASE=STANDIN\n"
+                                                 "param=/SCHEMA=EMPRESA1\nparam=") +
+                                  launchToken + QStringLiteral("\nparam=/MONITOR\ncwd=") + folder +
+                                  QStringLiteral("\npath=") + folder + QStringLiteral("/:")))
+        << report.toStdString();
+    EXPECT_EQ(fBoxes, QStringList());
+}
+
+TEST_F(UpdateService, ARunningClientStopsTheRunBeforeAnyOtherWork)
+{
+    const RunningProgram client(VOLTARI_STANDIN_PATH, {},
+                                {"BREVANT_STANDIN_NO_WINDOW=1", "BREVANT_STANDIN_REPORT="});
+    ASSERT_TRUE(waitUntil([&] { return fInstances.InstanceCount() == 1; }, 20s));
+    startService();
+    const SplashRecorder splash;
+    const TRetornoExecucao outcome = run();
+    EXPECT_EQ(outcome.TipoExecucao(), TTPExecucao::tpeEmExecucao);
+    EXPECT_EQ(
+        outcome.Mensagem(),
+        QStringLiteral("No se puede actualizar archivos, cierre el Brevant y vuelva a intentarlo"));
+    EXPECT_EQ(splash.lines, QStringList());
+    EXPECT_EQ(fServer.requestCount(), 0);
+    EXPECT_FALSE(QFileInfo::exists(versionFolder()));
+}
+
+TEST_F(UpdateService, WithTheServiceDownTheStoredRecipeAndTheRepositoryServe)
+{
+    startService();
+    ASSERT_EQ(run().TipoExecucao(), TTPExecucao::tpeOk);
+    QDir(versionFolder()).removeRecursively();
+
+    serviceDown();
+    const SplashRecorder splash;
+    const TRetornoExecucao offline = run();
+    EXPECT_EQ(offline.TipoExecucao(), TTPExecucao::tpeOk);
+    EXPECT_EQ(offline.Mensagem(), QString());
+    EXPECT_EQ(splash.textsStartingWith(QStringLiteral("¡¡")),
+              QStringList{QStringLiteral("¡¡Imposible Bajar Recetas!!")});
+    EXPECT_EQ(splash.textsStartingWith(QStringLiteral("buscando recetas locales")).size(), 1);
+    EXPECT_EQ(readTestFile(versionFolder() + QStringLiteral("/readme.txt")), "read me");
+
+    // An artefact that is gone cannot be fetched while the service is down.
+    QFile::remove(fRoot + QStringLiteral("repository/APP/readme.txt"));
+    const TRetornoExecucao missing = run();
+    EXPECT_EQ(missing.TipoExecucao(), TTPExecucao::tpeCorrompido);
+    EXPECT_TRUE(missing.Mensagem().contains(QStringLiteral("  readme *SHA1 ERROR!\r\n")))
+        << missing.Mensagem().toStdString();
+}
+
+TEST_F(UpdateService, WithoutARecipeAnywhereTheRunSaysSo)
+{
+    serviceDown();
+    const TRetornoExecucao outcome = run();
+    EXPECT_EQ(outcome.TipoExecucao(), TTPExecucao::tpeSemReceita);
+    EXPECT_EQ(outcome.Mensagem(),
+              QStringLiteral("¡¡Receta no encotrada para 'BREVANT/EMPRESA1'!!\r\n"
+                             "No hay recetas Locales y en Solvane, para la versión: ") +
+                  empresaVersion);
+    EXPECT_FALSE(QFileInfo::exists(versionFolder()));
+}
+
+TEST_F(UpdateService, ARecipeIsStoredOnlyWhenItCameWithoutErrorAndWithArtefacts)
+{
+    struct Case {
+        const char* name;
+        std::function<void(httplib::Server&)> answer;
+    };
+    const std::vector<Case> cases{
+        {"server error",
+         [](httplib::Server& server) {
+             server.set_pre_routing_handler([](const httplib::Request&, httplib::Response& res) {
+                 res.status = 500;
+                 return httplib::Server::HandlerResponse::Handled;
+             });
+         }},
+        {"recipe without artefacts",
+         [&](httplib::Server&) {
+             const QString empty = fRoot + QStringLiteral("../empty-release");
+             QDir().mkpath(empty);
+             QDir(fSite).removeRecursively();
+             publish(empty);
+         }},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        LocalHttpServer server;
+        item.answer(server.routes());
+        server.routes().set_mount_point("/platform-api/rest", fSite.toStdString());
+        server.start();
+        useService(QString::fromStdString(server.baseUrl()));
+        EXPECT_EQ(run().TipoExecucao(), TTPExecucao::tpeSemReceita);
+        EXPECT_FALSE(storedRecipe().has_value());
+    }
+}
+
+TEST_F(UpdateService, ArtefactsThatFailTheirCheckAreListedAndTheStoreIsLetGo)
+{
+    for (const QString& file :
+         {QStringLiteral("APP/brevant.exe"), QStringLiteral("APP/readme.txt")}) {
+        QFile site(fSite + QStringLiteral("/file/download/") + file);
+        ASSERT_TRUE(site.open(QIODevice::ReadWrite));
+        site.write("X");
+    }
+    startService();
+    const auto service = makeService();
+    const TRetornoExecucao outcome = service->updateRepository(QStringLiteral("EMPRESA1"));
+    EXPECT_EQ(outcome.TipoExecucao(), TTPExecucao::tpeCorrompido);
+    EXPECT_EQ(outcome.Mensagem(),
+              QStringLiteral("No es posible descargar correctamente los siguientes artefactos:"
+                             "\r\n\r\n  brevant *SHA1 ERROR!\r\n  readme *SHA1 ERROR!\r\n\r\n"
+                             "Intente de nuevo, si persiste el error, póngase en contacto con el "
+                             "soporte."));
+    EXPECT_EQ(QDir(versionFolder()).entryList(QDir::Files), QStringList());
+
+    // The recipe was saved; the service, still alive, must not hold the store any longer.
+    TVoltariSQLite store(nullptr, fRoot + QStringLiteral("boot/shared/Voltari.db3"));
+    const TSQLOracleConnection saved = [&] {
+        TSQLOracleConnection connection{0,
+                                        QStringLiteral("STANDIN"),
+                                        QStringLiteral("EMPRESA1"),
+                                        QStringLiteral("http://127.0.0.1"),
+                                        9090,
+                                        TTipoConfiguracao::tpManual};
+        store.AddOracleConnection(connection);
+        return connection;
+    }();
+    EXPECT_GT(saved.ID, 0);
+    EXPECT_TRUE(store.getReceitaFromSQLite(QStringLiteral("BREVANT"), empresaVersion).has_value());
+}
+
+TEST_F(UpdateService, AStoredRecipeWithoutArtefactsIsReportedWithItsTextForm)
+{
+    TReceitaRestResult empty;
+    empty.receita.produtoID = QStringLiteral("BREVANT");
+    empty.receita.versaoProduto = empresaVersion;
+    empty.receita.schemaName = QStringLiteral("EMPRESA1");
+    {
+        TVoltariSQLite store(nullptr, fRoot + QStringLiteral("boot/shared/Voltari.db3"));
+        ASSERT_TRUE(store.AddReceita(empty));
+    }
+    serviceDown();
+    const SplashRecorder splash;
+    const TRetornoExecucao outcome = run();
+    EXPECT_EQ(outcome.TipoExecucao(), TTPExecucao::tpeSemArtefatos);
+    EXPECT_EQ(outcome.Mensagem(),
+              QStringLiteral("No hay artefactos para esta receta:\r\n\r\n") + empty.toString());
+    EXPECT_EQ(splash.textsStartingWith(QStringLiteral("¡¡")),
+              (QStringList{QStringLiteral("¡¡Imposible Bajar Recetas!!"),
+                           QStringLiteral("¡¡Receta sin Artefactos!!")}));
+}
+
+TEST(UpdateOutcome, MessagesFillTheirPlaceholdersInOrder)
+{
+    struct Case {
+        TTPExecucao outcome;
+        QStringList values;
+        QString message;
+    };
+    const std::vector<Case> cases{
+        {TTPExecucao::tpeOk, {}, QString()},
+        {TTPExecucao::tpeSemConexao,
+         {QStringLiteral("http://127.0.0.1:1/")},
+         QStringLiteral("No hay conexión con el servidor Solvane en:\r\n\r\nhttp://127.0.0.1:1/")},
+        {TTPExecucao::tpeSemReceita,
+         {QStringLiteral("BREVANT"), QStringLiteral("E%s1"), QStringLiteral("100% listo")},
+         QStringLiteral("¡¡Receta no encotrada para 'BREVANT/E%s1'!!\r\n100% listo")},
+        {TTPExecucao::tpeReloadApp, {}, QString()},
+    };
+    for (const Case& item : cases) {
+        TRetornoExecucao result;
+        EXPECT_EQ(result.setMensagem(item.outcome, item.values).Mensagem(), item.message);
+        EXPECT_EQ(result.TipoExecucao(), item.outcome);
+    }
+
+    TRetornoExecucao local;
+    local.setMensagem(TTPExecucao::tpeEmExecucao).setMensagem(TTPExecucao::tpeModoLocal);
+    EXPECT_EQ(local.TipoExecucao(), TTPExecucao::tpeModoLocal);
+    EXPECT_EQ(
+        local.Mensagem(),
+        QStringLiteral("No se puede actualizar archivos, cierre el Brevant y vuelva a intentarlo"));
+}
+
+TEST(UpdatePath, TheVersionFolderComesFirstOnce)
+{
+    const QString folder = QStringLiteral("/opt/erp/boot/1.0/");
+    const QString separator = QDir::listSeparator();
+    qputenv("PATH", "/usr/bin");
+    prependToPath(folder);
+    EXPECT_EQ(qEnvironmentVariable("PATH"), folder + separator + QStringLiteral("/usr/bin"));
+    prependToPath(folder);
+    EXPECT_EQ(qEnvironmentVariable("PATH"), folder + separator + QStringLiteral("/usr/bin"));
+}
+
+} // namespace
