@@ -2,9 +2,9 @@
 # where it runs, and the same updater in the repository, from which the launcher refreshes
 # boot/shared at every start (a downloaded updater replaces that copy).
 install(TARGETS voltari_launcher RUNTIME DESTINATION .)
+# Both copies are installed as the target, so that stripping treats them alike.
 install(TARGETS voltari_updater RUNTIME DESTINATION boot/shared)
-install(PROGRAMS $<TARGET_FILE:voltari_updater>
-    DESTINATION repository/BREVANT-BOOTSTRAP/APP/Voltari.bootstrap)
+install(TARGETS voltari_updater RUNTIME DESTINATION repository/BREVANT-BOOTSTRAP/APP/Voltari.bootstrap)
 
 # `cpack` in the build folder makes a .deb (installing the root at /opt/imbriq-erp) and a .zip
 # (the root as a folder of its own).
