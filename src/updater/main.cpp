@@ -5,6 +5,7 @@
 #include "shared/InstanceQueries.h"
 #include "shared/ProgramGuard.h"
 #include "shared/widgets/WidgetMessageBoxes.h"
+#include "tns/SelecaoBase.h"
 
 #include <QApplication>
 
@@ -16,6 +17,7 @@ int main(int argc, char* argv[])
     bindWidgetMessageBoxes();
     bindDesktopWebBrowser();
     TSplashForm::registerAsSplash();
+    TVoltariManager::setSelectionDialog(&TfSelecaoBase::getDefaultConnection);
     return runGuarded(QCoreApplication::applicationName(), [] {
         return runUpdaterEntry(TCommandLine::current(), QCoreApplication::applicationFilePath(),
                                processInstances(), InitializeX);

@@ -2,6 +2,7 @@
 
 #include "SplashWindow.h"
 #include "dbconfig/DTPRegistry.h"
+#include "platform/UserFolders.h"
 #include "shared/InstanceQueries.h"
 #include "shared/LaunchIdentity.h"
 #include "shared/MessageBox.h"
@@ -35,13 +36,6 @@ void splashLine(const QString& text, int aPos = 0, int aMax = 0)
 void showError(const QString& text)
 {
     TMessageBox::show(TMessageBox::Icon::Error, QCoreApplication::applicationName(), text);
-}
-
-// The name of the user logged on to this computer.
-QString localUserName()
-{
-    const QString user = qEnvironmentVariable("USERNAME");
-    return user.isEmpty() ? qEnvironmentVariable("USER") : user;
 }
 
 } // namespace
@@ -83,7 +77,7 @@ void TVoltariManager::start(bool aAbreParaSelecao)
 
 bool TVoltariManager::selectDatabase(bool aAbreParaSelecao)
 {
-    TDTPRegistry::setWindowsUser(localUserName());
+    TDTPRegistry::setWindowsUser(QString::fromStdString(platform::userName()));
     QString logonDatabase;
     QString schema;
     if (fCommandLine.paramValue(logonDatabaseParam, logonDatabase) &&

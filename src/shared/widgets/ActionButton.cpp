@@ -1,0 +1,19 @@
+#include "ActionButton.h"
+
+#include <QAction>
+
+TActionButton::TActionButton(QAction* action, QWidget* parent)
+    : QPushButton(parent)
+    , fAction(action)
+{
+    follow();
+    connect(action, &QAction::changed, this, &TActionButton::follow);
+    connect(this, &QPushButton::clicked, action, &QAction::trigger);
+}
+
+void TActionButton::follow()
+{
+    setText(fAction->text());
+    setIcon(fAction->icon());
+    setEnabled(fAction->isEnabled());
+}

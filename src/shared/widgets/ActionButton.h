@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QPushButton>
+
+class QAction;
+
+// A push button that stands for an action: it shows the action's text, picture and enabled
+// state, and a click triggers the action.
+class TActionButton final : public QPushButton {
+    Q_OBJECT
+
+public:
+    TActionButton(QAction* action, QWidget* parent);
+
+private:
+    void follow();
+
+    QAction* fAction;
+};

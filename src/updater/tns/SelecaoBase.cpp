@@ -1,0 +1,471 @@
+#include "SelecaoBase.h"
+
+#include "DefaultTnsFile.h"
+#include "FFormTNSEditor.h"
+#include "TNSApi.h"
+#include "dbconfig/DTPRegistry.h"
+#include "dbconfig/FormConfiguraIp.h"
+#include "platform/UserFolders.h"
+#include "shared/MessageBox.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <stdexcept>
+
+namespace {
+
+const QString damagedTnsFile = QStringLiteral("Archivo TNSNAMES.ORA dañado o corrompido.");
+constexpr int compactHeight = 225;
+constexpr int devOpsHeight = 400;
+constexpr int balloonMilliseconds = 2000;
+
+QString nativeFolderOf(const QString& file)
+{
+    return QDir::toNativeSeparators(QFileInfo(file).path() + u'/');
+}
+
+} // namespace
+
+bool TfSelecaoBase::getDefaultConnection(TSQLOracleConnection& R, bool aAbreParaSelecao)
+{
+    Q_UNUSED(aAbreParaSelecao) // the dialog is shown on every call
+    TfSelecaoBase dialog;
+    try {
+        dialog.initFromConnection(R);
+    } catch (...) {
+        throw std::runtime_error(damagedTnsFile.toStdString());
+    }
+    if (dialog.exec() != QDialog::Accepted) {
+        return false;
+    }
+    const TSQLOracleConnection& chosen = dialog.working();
+    R.logonDatabase = chosen.logonDatabase;
+    R.schema = chosen.schema;
+    R.ip = chosen.ip;
+    R.porta = chosen.porta;
+    R.TipoConfiguracao = chosen.TipoConfiguracao;
+    return true;
+}
+
+bool TfSelecaoBase::isOracleHomeValid(const QString& aPathApp)
+{
+    return TOracleApi::isOracleHomeValid(aPathApp);
+}
+
+TfSelecaoBase::TfSelecaoBase(QWidget* owner)
+    : QDialog(owner)
+    , fConfiguraIp(new TFormConfiguraIp(this))
+{
+    setObjectName(QStringLiteral("fSelecaoBase"));
+    setWindowTitle(QStringLiteral("Configuración de base de datos"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
+
+    gbTNS =
+        new QGroupBox(QStringLiteral("Configuración de la instancia Oracle a inicializar"), this);
+    gbTNS->setObjectName(QStringLiteral("gbTNS"));
+    ImageInstancia = new QLabel(gbTNS);
+    ImageInstancia->setObjectName(QStringLiteral("ImageInstancia"));
+    ImageInstancia->setPixmap(style()->standardIcon(QStyle::SP_DriveNetIcon).pixmap(32, 32));
+    ImageInstancia->installEventFilter(this);
+    cmbServidor = new QComboBox(gbTNS);
+    cmbServidor->setObjectName(QStringLiteral("cmbServidor"));
+    lbInstanciaAtual = new QLabel(QStringLiteral("Instancia Actual"), gbTNS);
+    lbInstanciaAtual->setObjectName(QStringLiteral("lbInstanciaAtual"));
+    auto* cxLabel1 =
+        new QLabel(QStringLiteral("Seleccionar la única Instancia de este Cliente"), gbTNS);
+    cxLabel1->setObjectName(QStringLiteral("cxLabel1"));
+    auto* serverGrid = new QGridLayout(gbTNS);
+    serverGrid->addWidget(ImageInstancia, 0, 0, 2, 1);
+    serverGrid->addWidget(cxLabel1, 0, 1);
+    serverGrid->addWidget(lbInstanciaAtual, 0, 2, Qt::AlignRight);
+    serverGrid->addWidget(cmbServidor, 1, 1, 1, 2);
+    serverGrid->addWidget(markFor(cmbServidor), 1, 3);
+    serverGrid->setColumnStretch(1, 1);
+
+    auto* cxGroupBox1 = new QGroupBox(QStringLiteral("Configuración de base de datos "), this);
+    cxGroupBox1->setObjectName(QStringLiteral("cxGroupBox1"));
+    auto* Label1 = new QLabel(QStringLiteral("Seleccione una base de datos"), cxGroupBox1);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    cmbSchemas = new QComboBox(cxGroupBox1);
+    cmbSchemas->setObjectName(QStringLiteral("cmbSchemas"));
+    lbVers = new QLabel(QStringLiteral("1.0.5.169"), cxGroupBox1);
+    lbVers->setObjectName(QStringLiteral("lbVers"));
+    QFont versionFont(QStringLiteral("Tahoma"));
+    versionFont.setPixelSize(19);
+    versionFont.setBold(true);
+    lbVers->setFont(versionFont);
+    lbVers->setStyleSheet(QStringLiteral("color: #800000;"));
+    lbVers->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lbVers->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    lbVers->setMinimumWidth(250);
+    auto* schemaGrid = new QGridLayout(cxGroupBox1);
+    schemaGrid->addWidget(Label1, 0, 0);
+    schemaGrid->addWidget(cmbSchemas, 1, 0);
+    schemaGrid->addWidget(markFor(cmbSchemas), 1, 1);
+    schemaGrid->addWidget(lbVers, 0, 2, 2, 1);
+    schemaGrid->addWidget(markFor(lbVers), 0, 3, 2, 1);
+    schemaGrid->setColumnStretch(0, 1);
+
+    btnOK = new QPushButton(QStringLiteral("&Ok"), this);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    btnOK->setDefault(true);
+    SpeedButton2 = new QPushButton(QStringLiteral("&Cancelar"), this);
+    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
+    SpeedButton2->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    SpeedButton2->setAutoDefault(false);
+    connect(btnOK, &QPushButton::clicked, this, &TfSelecaoBase::btnOKClick);
+    connect(SpeedButton2, &QPushButton::clicked, this, &QDialog::reject);
+
+    cxGroupDevOps = new QGroupBox(QStringLiteral("DevOps Config"), this);
+    cxGroupDevOps->setObjectName(QStringLiteral("cxGroupDevOps"));
+    btnLoadTns = new QPushButton(QStringLiteral("TNSNames"), cxGroupDevOps);
+    btnLoadTns->setObjectName(QStringLiteral("btnLoadTns"));
+    btnConfiguraIP = new QPushButton(QStringLiteral("Config IP"), cxGroupDevOps);
+    btnConfiguraIP->setObjectName(QStringLiteral("btnConfiguraIP"));
+    btnConfiguraIP->setToolTip(QStringLiteral("Configuración del IP"));
+    btnTNSEditor = new QPushButton(QStringLiteral("TNS Editor"), cxGroupDevOps);
+    btnTNSEditor->setObjectName(QStringLiteral("btnTNSEditor"));
+    for (QPushButton* button : {btnLoadTns, btnConfiguraIP, btnTNSEditor}) {
+        button->setAutoDefault(false);
+    }
+    connect(btnLoadTns, &QPushButton::clicked, this, &TfSelecaoBase::btnLoadTnsClick);
+    connect(btnConfiguraIP, &QPushButton::clicked, this, &TfSelecaoBase::btnConfiguraIPClick);
+    connect(btnTNSEditor, &QPushButton::clicked, this, &TfSelecaoBase::btnTNSEditorClick);
+    auto* devOpsRow = new QHBoxLayout(cxGroupDevOps);
+    devOpsRow->addWidget(btnLoadTns);
+    devOpsRow->addWidget(btnConfiguraIP);
+    devOpsRow->addWidget(btnTNSEditor);
+    devOpsRow->addStretch();
+
+    MemoLog = new QPlainTextEdit(this);
+    MemoLog->setObjectName(QStringLiteral("MemoLog"));
+    MemoLog->setReadOnly(true);
+    MemoLog->setFocusPolicy(Qt::NoFocus);
+    MemoLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnOK);
+    buttons->addWidget(SpeedButton2);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(gbTNS);
+    layout->addWidget(cxGroupBox1);
+    layout->addLayout(buttons);
+    layout->addWidget(cxGroupDevOps);
+    layout->addWidget(MemoLog, 1);
+    setFixedWidth(540);
+
+    connect(cmbServidor, &QComboBox::currentTextChanged, lbInstanciaAtual, &QLabel::setText);
+    connect(cmbServidor, &QComboBox::currentIndexChanged, this, &TfSelecaoBase::cmbServidorChanged);
+    connect(cmbSchemas, &QComboBox::currentIndexChanged, this, &TfSelecaoBase::cmbSchemasChanged);
+
+    btnOK->setEnabled(false);
+    btnLoadTns->hide();
+    btnConfiguraIP->hide();
+    cmbServidor->show();
+    setDevOpsMode(false);
+    MemoLog->clear();
+}
+
+TfSelecaoBase::~TfSelecaoBase() = default;
+
+TSQLOracleConnection& TfSelecaoBase::working()
+{
+    // The host configuration may replace its record whenever it reloads: always ask it.
+    return fConfiguraIp->OracleConnection();
+}
+
+QLabel* TfSelecaoBase::markFor(QWidget* control)
+{
+    auto* mark = new QLabel(control->parentWidget());
+    mark->setObjectName(control->objectName() + QStringLiteral("ErrorMark"));
+    mark->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(16, 16));
+    mark->setFixedSize(16, 16);
+    // Keeps its place in the layout while hidden, so that marking shifts nothing.
+    QSizePolicy policy = mark->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    mark->setSizePolicy(policy);
+    mark->hide();
+    fMarks.insert(control, mark);
+    return mark;
+}
+
+QString TfSelecaoBase::errorMark(const QWidget* control) const
+{
+    const QLabel* mark = fMarks.value(control);
+    return mark != nullptr && !mark->isHidden() ? mark->toolTip() : QString();
+}
+
+void TfSelecaoBase::initFromConnection(const TSQLOracleConnection& R)
+{
+    working().logonDatabase = R.logonDatabase;
+    working().schema = R.schema;
+
+    fTnsFileName = TDTPRegistry::getTnsNamesFilePath();
+    if (!fTnsFileName.isEmpty()) {
+        AddLog(QStringLiteral("tnsFileName=") + fTnsFileName);
+    } else {
+        fTnsFileName = getDefaultTnsFileName();
+        TDTPRegistry::setTnsNamesFilePath(fTnsFileName);
+        AddLog(QStringLiteral("First Time User tnsFileName Set To=") + fTnsFileName);
+    }
+    AddLog(isOracleHomeValid(nativeFolderOf(fTnsFileName))
+               ? QStringLiteral("Oracle Home is Valid!")
+               : QStringLiteral("Oracle Home is NOT Valid!"));
+    if (working().logonDatabase.isEmpty()) {
+        working().logonDatabase = TDTPRegistry::getDatabaseConection();
+    }
+    AddLog(QStringLiteral("LogonDatabase=") + working().logonDatabase);
+    if (working().schema.isEmpty()) {
+        working().schema = TDTPRegistry::getBaseDados();
+    }
+    AddLog(QStringLiteral("Schema=") + working().schema);
+    AddLog(QStringLiteral("LoadTNSFile..."));
+    loadTnsFile(fTnsFileName);
+    AddLog(QStringLiteral("Loaded!"));
+}
+
+QString TfSelecaoBase::getDefaultTnsFileName()
+{
+    const QString path = defaultTnsFileName();
+    QDir().mkpath(QFileInfo(path).path());
+    return path;
+}
+
+void TfSelecaoBase::loadTnsFile(const QString& path)
+{
+    if (!path.contains(QDir::toNativeSeparators(QString::fromStdString(platform::profilePath())))) {
+        AddLog(QStringLiteral("Invalid TNS Path : ") + path);
+        return;
+    }
+    oracleApi.logOff();
+    {
+        const QSignalBlocker quiet(cmbSchemas);
+        cmbSchemas->clear();
+    }
+    {
+        const QSignalBlocker quiet(cmbServidor);
+        cmbServidor->clear();
+    }
+    lbInstanciaAtual->clear();
+    cmbServidor->setEnabled(loadServers(path, working().logonDatabase));
+    fTnsFileName = path;
+    validateForm();
+}
+
+bool TfSelecaoBase::loadServers(const QString& path, const QString& logonDatabase)
+{
+    AddLog(QStringLiteral("DecodeTNSFile"));
+    fEntries = TTNSApi().DecodeTNSFile(path, logonDatabase);
+    AddLog(QStringLiteral("tnsEntries.Count = ") + QString::number(fEntries.size()));
+    if (fEntries.isEmpty()) {
+        TMessageBox::show(TMessageBox::Icon::Warning, windowTitle(),
+                          QStringLiteral("Archivo TNSNAMES.ORA dañado.\r\nCorrija el archivo y "
+                                         "vuelva a intentarlo."));
+        AddLog(QStringLiteral("Decoded"));
+        return false;
+    }
+    int selected = -1;
+    {
+        // Filling the list selects nothing: the selection below is what counts.
+        const QSignalBlocker quiet(cmbServidor);
+        for (qsizetype i = 0; i < fEntries.size(); ++i) {
+            cmbServidor->addItem(fEntries[i].description, QVariant::fromValue(i));
+            if (fEntries[i].description.compare(logonDatabase, Qt::CaseInsensitive) == 0) {
+                selected = static_cast<int>(i);
+            }
+        }
+        cmbServidor->setCurrentIndex(-1);
+    }
+    cmbServidor->setCurrentIndex(selected);
+    AddLog(QStringLiteral("cmbServidor.Properties.Items.Count = ") +
+           QString::number(cmbServidor->count()));
+    if (cmbServidor->count() == 1 && cmbServidor->currentIndex() < 0) {
+        cmbServidor->setCurrentIndex(0);
+        AddLog(QStringLiteral("cmbServidor.ItemIndex Set Automatically"));
+    }
+    AddLog(QStringLiteral("Decoded"));
+    return cmbServidor->count() > 0;
+}
+
+void TfSelecaoBase::cmbServidorChanged()
+{
+    oracleApi.logOff();
+    cmbSchemas->setEnabled(!cmbServidor->currentText().isEmpty());
+    if (cmbSchemas->isEnabled()) {
+        const TTNSEntry& entry = fEntries.at(cmbServidor->currentData().toInt());
+        working().logonDatabase = entry.value;
+        // The entry's host is the address "the same host as the TNS entry" stands for.
+        fConfiguraIp->setTNSIp(entry.Host);
+        oracleApi.logOn(working().logonDatabase);
+        loadSchemas();
+    }
+    validateForm();
+}
+
+void TfSelecaoBase::loadSchemas()
+{
+    {
+        const QSignalBlocker quiet(cmbSchemas);
+        cmbSchemas->clear();
+        cmbSchemas->addItems(oracleApi.getListSchemas());
+        cmbSchemas->setCurrentIndex(-1);
+    }
+    cmbSchemas->setCurrentIndex(cmbSchemas->findText(working().schema));
+    cmbSchemasChanged();
+}
+
+void TfSelecaoBase::cmbSchemasChanged()
+{
+    lbVers->setText(baseConErrores);
+    const QString schema = cmbSchemas->currentText();
+    if (!schema.isEmpty()) {
+        try {
+            lbVers->setText(oracleApi.getSOLVANE_CONFIGSCHEMA(schema));
+            working().schema = schema;
+        } catch (const std::exception&) {
+            // An unreadable version is shown as such.
+        }
+    }
+    fConfiguraIp->CarregaConfiguracao();
+    validateForm();
+}
+
+void TfSelecaoBase::validateForm()
+{
+    struct Rule {
+        bool holds;
+        QWidget* marked;
+        QString message;
+        QWidget* balloonAt;
+    };
+    const Rule rules[] = {
+        {cmbServidor->currentIndex() > -1, cmbServidor,
+         QStringLiteral("Seleccione la instancia Oracle a ser inicializada"), nullptr},
+        {cmbServidor->isEnabled(), cmbServidor,
+         QStringLiteral("Haga click en configurar para seleccionar o tnsnames"), nullptr},
+        {cmbSchemas->currentIndex() > -1, cmbSchemas,
+         QStringLiteral("Seleccione una base de datos!"), cmbSchemas},
+        {lbVers->text() != baseConErrores, lbVers, baseConErrores, lbVers},
+    };
+    QHash<QWidget*, QStringList> messages;
+    bool valid = true;
+    for (const Rule& rule : rules) {
+        if (rule.holds) {
+            continue;
+        }
+        valid = false;
+        messages[rule.marked].append(rule.message);
+        if (rule.balloonAt != nullptr) {
+            showBalloon(rule.message, rule.balloonAt);
+        }
+    }
+    for (auto it = fMarks.cbegin(); it != fMarks.cend(); ++it) {
+        const QStringList found = messages.value(const_cast<QWidget*>(it.key()));
+        it.value()->setToolTip(found.join(u'\n'));
+        it.value()->setVisible(!found.isEmpty());
+    }
+    btnOK->setEnabled(valid);
+    btnConfiguraIP->setEnabled(valid);
+}
+
+void TfSelecaoBase::showBalloon(const QString& text, QWidget* control)
+{
+    fBalloon = {text, control};
+    if (isVisible()) {
+        QToolTip::showText(control->mapToGlobal(QPoint(control->width() / 2, control->height())),
+                           text, control, QRect(), balloonMilliseconds);
+    }
+}
+
+void TfSelecaoBase::setDevOpsMode(bool on)
+{
+    MemoLog->setVisible(on);
+    cxGroupDevOps->setVisible(on);
+    setFixedHeight(on ? devOpsHeight : compactHeight);
+    if (on) {
+        AddLog(QStringLiteral("DevOps Access Granted -v24.6.24- "));
+    }
+}
+
+void TfSelecaoBase::AddLog(const QString& vsMsg)
+{
+    MemoLog->appendPlainText(
+        QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")) +
+        QStringLiteral(" - ") + vsMsg);
+}
+
+void TfSelecaoBase::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    AddLog(QStringLiteral("LocalUserName=") + QString::fromStdString(platform::userName()));
+}
+
+void TfSelecaoBase::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        validateForm();
+    }
+}
+
+bool TfSelecaoBase::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ImageInstancia && event->type() == QEvent::MouseButtonDblClick) {
+        if (++FQtdeDobleClick > 3) {
+            btnLoadTns->show();
+            btnConfiguraIP->show();
+            cmbServidor->show();
+            setDevOpsMode(true);
+        }
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TfSelecaoBase::btnOKClick()
+{
+    TDTPRegistry::setDatabaseConection(working().logonDatabase);
+    TDTPRegistry::setBaseDados(working().schema);
+    accept();
+}
+
+void TfSelecaoBase::btnTNSEditorClick()
+{
+    const QString path = getDefaultTnsFileName();
+    {
+        TFFormTNSEditor editor(this);
+        editor.setFileName(path);
+        editor.exec();
+    }
+    AddLog(QStringLiteral("Reload:") + path);
+    fTnsFileName = path;
+    TDTPRegistry::setTnsNamesFilePath(path);
+    loadTnsFile(path);
+    validateForm();
+}
+
+void TfSelecaoBase::btnConfiguraIPClick()
+{
+    fConfiguraIp->exec();
+}
+
+void TfSelecaoBase::btnLoadTnsClick()
+{
+    AddLog(QStringLiteral("Opción no más disponible - Utilice el TNS Editor"));
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "dbconfig/OracleApi.h"
+#include "distribution/OracleConnection.h"
+#include "distribution/TNSEntry.h"
+
+#include <QDialog>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class TFormConfiguraIp;
+
+// "Configuración de base de datos": the user picks the net service name from the application's
+// own TNS names file and the ERP schema of that database, sees the schema's configuration
+// version, and confirms. A hidden DevOps mode shows the dialog's log and opens the TNS editor
+// and the host configuration.
+class TfSelecaoBase final : public QDialog {
+    Q_OBJECT
+
+public:
+    // Shows the dialog prefilled from R (empty fields from the remembered choice). True when the
+    // user confirmed: R then holds the chosen net service name, schema and update-service host.
+    // Raises "Archivo TNSNAMES.ORA dañado o corrompido." when the dialog cannot be prepared.
+    static bool getDefaultConnection(TSQLOracleConnection& R, bool aAbreParaSelecao);
+    static bool isOracleHomeValid(const QString& aPathApp);
+
+    explicit TfSelecaoBase(QWidget* owner = nullptr);
+    ~TfSelecaoBase() override;
+
+    void initFromConnection(const TSQLOracleConnection& R);
+    void AddLog(const QString& vsMsg);
+
+    // The last validation message shown as a balloon and the control it points at.
+    struct Balloon {
+        QString text;
+        QWidget* control = nullptr;
+    };
+    const Balloon& lastBalloon() const { return fBalloon; }
+    // The messages the error indicator shows beside a control; empty when it is not marked.
+    QString errorMark(const QWidget* control) const;
+    TFormConfiguraIp& configuraIp() { return *fConfiguraIp; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    TSQLOracleConnection& working();
+    QLabel* markFor(QWidget* control);
+    static QString getDefaultTnsFileName();
+    void loadTnsFile(const QString& path);
+    bool loadServers(const QString& path, const QString& logonDatabase);
+    void cmbServidorChanged();
+    void loadSchemas();
+    void cmbSchemasChanged();
+    void validateForm();
+    void showBalloon(const QString& text, QWidget* control);
+    void setDevOpsMode(bool on);
+    void btnOKClick();
+    void btnTNSEditorClick();
+    void btnConfiguraIPClick();
+    void btnLoadTnsClick();
+
+    QString fTnsFileName;
+    TOracleApi oracleApi;
+    int FQtdeDobleClick = 0;
+    QList<TTNSEntry> fEntries;
+    TFormConfiguraIp* fConfiguraIp;
+    Balloon fBalloon;
+    QHash<const QWidget*, QLabel*> fMarks;
+
+    QGroupBox* gbTNS;
+    QLabel* ImageInstancia;
+    QComboBox* cmbServidor;
+    QLabel* lbInstanciaAtual;
+    QComboBox* cmbSchemas;
+    QLabel* lbVers;
+    QPushButton* btnOK;
+    QPushButton* SpeedButton2;
+    QGroupBox* cxGroupDevOps;
+    QPushButton* btnLoadTns;
+    QPushButton* btnConfiguraIP;
+    QPushButton* btnTNSEditor;
+    QPlainTextEdit* MemoLog;
+};
