@@ -92,7 +92,7 @@ TEST_F(EndToEnd, WithTheServerStoppedTheStoredRecipeAndTheRepositoryServe)
     expectReleaseLaidOut();
 }
 
-TEST_F(EndToEnd, ADamagedArtefactIsListedAndTheSelectionOpensAgain)
+TEST_F(EndToEnd, ADamagedArtefactEndsInAnErrorBoxAndTheSelectionOpensAgain)
 {
     damageOnSite(QStringLiteral("APP/lib/reportes.dll"), "not the report library");
     auto launcher = launch(shortcutArguments);
