@@ -17,3 +17,11 @@ void TActionButton::follow()
     setIcon(fAction->icon());
     setEnabled(fAction->isEnabled());
 }
+
+QAction* namedAction(QWidget* owner, const char* name, QStyle::StandardPixmap picture,
+                     const QString& caption)
+{
+    auto* action = new QAction(owner->style()->standardIcon(picture), caption, owner);
+    action->setObjectName(QString::fromLatin1(name));
+    return action;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPushButton>
+#include <QStyle>
 
 class QAction;
 
@@ -17,3 +18,7 @@ private:
 
     QAction* fAction;
 };
+
+// An action of `owner` with a standard picture of the style, known by its object name.
+QAction* namedAction(QWidget* owner, const char* name, QStyle::StandardPixmap picture,
+                     const QString& caption);

@@ -58,15 +58,11 @@ TFormConfiguraIp::TFormConfiguraIp(QWidget* owner)
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     setFont(QFont(QStringLiteral("Tahoma"), 8));
 
-    actConfirmar = new QAction(style()->standardIcon(QStyle::SP_DialogApplyButton),
-                               QStringLiteral("Con&firmar"), this);
-    actConfirmar->setObjectName(QStringLiteral("actConfirmar"));
-    actCancelar = new QAction(style()->standardIcon(QStyle::SP_DialogCancelButton),
-                              QStringLiteral("&Cancelar"), this);
-    actCancelar->setObjectName(QStringLiteral("actCancelar"));
-    actProbar = new QAction(style()->standardIcon(QStyle::SP_BrowserReload),
-                            QStringLiteral("&Probar"), this);
-    actProbar->setObjectName(QStringLiteral("actProbar"));
+    actConfirmar = namedAction(this, "actConfirmar", QStyle::SP_DialogApplyButton,
+                               QStringLiteral("Con&firmar"));
+    actCancelar = namedAction(this, "actCancelar", QStyle::SP_DialogCancelButton,
+                              QStringLiteral("&Cancelar"));
+    actProbar = namedAction(this, "actProbar", QStyle::SP_BrowserReload, QStringLiteral("&Probar"));
     connect(actConfirmar, &QAction::triggered, this, &TFormConfiguraIp::actConfirmarExecute);
     connect(actCancelar, &QAction::triggered, this, &TFormConfiguraIp::actCancelarExecute);
     connect(actProbar, &QAction::triggered, this, &TFormConfiguraIp::actProbarExecute);

@@ -59,15 +59,12 @@ TFormTestaConexao::TFormTestaConexao(QWidget* owner, TSQLOracleConnection& recor
                    Qt::MSWindowsFixedSizeDialogHint);
     setFont(QFont(QStringLiteral("Tahoma"), 8));
 
-    actProbar = new QAction(style()->standardIcon(QStyle::SP_BrowserReload),
-                            QStringLiteral("&Reintentar"), this);
-    actProbar->setObjectName(QStringLiteral("actProbar"));
-    actGravarLog = new QAction(style()->standardIcon(QStyle::SP_DialogSaveButton),
-                               QStringLiteral("Grabar Log"), this);
-    actGravarLog->setObjectName(QStringLiteral("actGravarLog"));
-    actClose = new QAction(style()->standardIcon(QStyle::SP_DialogCloseButton),
-                           QStringLiteral("Cerrar"), this);
-    actClose->setObjectName(QStringLiteral("actClose"));
+    actProbar =
+        namedAction(this, "actProbar", QStyle::SP_BrowserReload, QStringLiteral("&Reintentar"));
+    actGravarLog = namedAction(this, "actGravarLog", QStyle::SP_DialogSaveButton,
+                               QStringLiteral("Grabar Log"));
+    actClose =
+        namedAction(this, "actClose", QStyle::SP_DialogCloseButton, QStringLiteral("Cerrar"));
     connect(actProbar, &QAction::triggered, this, &TFormTestaConexao::actProbarExecute);
     connect(actGravarLog, &QAction::triggered, this, &TFormTestaConexao::actGravarLogExecute);
     connect(actClose, &QAction::triggered, this, &TFormTestaConexao::actCloseExecute);

@@ -4,6 +4,7 @@
 #include "MemTable.h"
 #include "TNSGenerico.h"
 #include "shared/MessageBox.h"
+#include "shared/widgets/ActionButton.h"
 #include "shared/widgets/FileDialogs.h"
 
 #include <QAction>
@@ -70,14 +71,6 @@ QString statusTimeStamp(const QDateTime& now)
     return now.toString(QStringLiteral("dd%1MM%1yyyy HH%2mm%2ss").arg(date, time));
 }
 
-QAction* toolAction(QWidget* owner, const char* name, QStyle::StandardPixmap picture,
-                    const QString& caption)
-{
-    auto* action = new QAction(owner->style()->standardIcon(picture), caption, owner);
-    action->setObjectName(QString::fromLatin1(name));
-    return action;
-}
-
 } // namespace
 
 TFFormTNSEditor::TFFormTNSEditor(QWidget* owner)
@@ -98,17 +91,17 @@ TFFormTNSEditor::TFFormTNSEditor(QWidget* owner)
     tbPrincipal->setIconSize(QSize(32, 32));
     tbPrincipal->setMovable(false);
     QAction* actAtualizar =
-        toolAction(this, "actAtualizar", QStyle::SP_BrowserReload, QStringLiteral("Actualizar"));
+        namedAction(this, "actAtualizar", QStyle::SP_BrowserReload, QStringLiteral("Actualizar"));
     actAtualizar->setEnabled(false);
     QAction* actAbrir =
-        toolAction(this, "actAbrir", QStyle::SP_DialogOpenButton, QStringLiteral("Abrir"));
+        namedAction(this, "actAbrir", QStyle::SP_DialogOpenButton, QStringLiteral("Abrir"));
     QAction* actGravar =
-        toolAction(this, "actGravar", QStyle::SP_DialogSaveButton, QStringLiteral("Grabar"));
-    QAction* actNovo = toolAction(this, "actNovo", QStyle::SP_FileIcon, QStringLiteral("Nuevo"));
+        namedAction(this, "actGravar", QStyle::SP_DialogSaveButton, QStringLiteral("Grabar"));
+    QAction* actNovo = namedAction(this, "actNovo", QStyle::SP_FileIcon, QStringLiteral("Nuevo"));
     QAction* actEditar =
-        toolAction(this, "actEditar", QStyle::SP_FileDialogContentsView, QStringLiteral("Editar"));
+        namedAction(this, "actEditar", QStyle::SP_FileDialogContentsView, QStringLiteral("Editar"));
     QAction* actBorrar =
-        toolAction(this, "actBorrar", QStyle::SP_TrashIcon, QStringLiteral("Borrar"));
+        namedAction(this, "actBorrar", QStyle::SP_TrashIcon, QStringLiteral("Borrar"));
     tbPrincipal->addActions({actAtualizar, actAbrir, actGravar, actNovo, actEditar, actBorrar});
     connect(actAbrir, &QAction::triggered, this, &TFFormTNSEditor::actAbrirExecute);
     connect(actGravar, &QAction::triggered, this, &TFFormTNSEditor::actGravarExecute);
