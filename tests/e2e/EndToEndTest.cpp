@@ -1,0 +1,199 @@
+#include "AdoptedProcesses.h"
+#include "Installation.h"
+#include "QtPrinting.h"
+#include "TestFiles.h"
+#include "shared/LaunchIdentity.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::vector<std::string> shortcutArguments{"/LOGONDATABASE=STANDIN", "/SCHEMA=EMPRESA1"};
+const QStringList releaseFiles{QStringLiteral("APP/brevant.exe"),
+                               QStringLiteral("APP/lib/reportes.dll"),
+                               QStringLiteral("APP/LEEME.txt")};
+
+class EndToEnd : public Installation {
+protected:
+    QString versionFolder() const { return fRoot + QStringLiteral("boot/") + empresaVersion; }
+
+    // A start from the desktop shortcut whose selection the user confirms: the launcher hands
+    // over, the updater brings the release in and starts the client, then ends with exit code
+    // 0. Answers the client's process id.
+    platform::ProcessId runToClient()
+    {
+        auto launcher = launch(shortcutArguments);
+        EXPECT_EQ(launcher->waitForExit(30s), 0);
+        const platform::ProcessId updater = confirmSelection();
+        const platform::ProcessId client = waitForClient();
+        EXPECT_NE(client, 0u) << "the client's window did not appear";
+        EXPECT_EQ(adopted::waitForExit(updater, 30s), 0);
+        return client;
+    }
+
+    // The client ran from the version folder with the shortcut's parameters, the token and
+    // " /MONITOR".
+    void expectClientOfTheVersionFolder(platform::ProcessId client)
+    {
+        EXPECT_EQ(
+            clientReport().mid(0, 5),
+            (QStringList{QStringLiteral("param=/LOGONDATABASE=STANDIN"),
+                         QStringLiteral("param=/SCHEMA=EMPRESA1"),
+                         QStringLiteral("param=") + launchToken, QStringLiteral("param=/MONITOR"),
+                         QStringLiteral("cwd=") + versionFolder()}));
+        EXPECT_EQ(QFileInfo(QStringLiteral("/proc/%1/exe").arg(client)).symLinkTarget(),
+                  versionFolder() + QStringLiteral("/brevant.exe"));
+    }
+
+    void expectReleaseLaidOut()
+    {
+        for (const QString& fileUri : releaseFiles) {
+            const QByteArray released = readTestFile(fRelease + u'/' + fileUri);
+            EXPECT_EQ(readTestFile(fRoot + QStringLiteral("repository/") + fileUri), released)
+                << fileUri.toStdString();
+            EXPECT_EQ(readTestFile(versionFolder() + u'/' + QFileInfo(fileUri).fileName()),
+                      released)
+                << fileUri.toStdString();
+        }
+    }
+
+    // The installed updater with a few bytes more: a program that runs like it and can be told
+    // apart from it.
+    QByteArray renewedUpdater() const
+    {
+        return readTestFile(fRoot + repositoryUpdater) + QByteArrayLiteral("\nrenewed updater\n");
+    }
+};
+
+TEST_F(EndToEnd, AFirstRunDownloadsTheReleaseAndStartsTheClientFromItsVersionFolder)
+{
+    const platform::ProcessId client = runToClient();
+    ASSERT_NE(client, 0u);
+    expectClientOfTheVersionFolder(client);
+    expectReleaseLaidOut();
+}
+
+TEST_F(EndToEnd, WithTheServerStoppedTheStoredRecipeAndTheRepositoryServe)
+{
+    adopted::end(runToClient());
+    forgetClientReport();
+    serviceStopped();
+    // Only the repository can fill the version folder again.
+    ASSERT_TRUE(QDir(versionFolder()).removeRecursively());
+
+    const platform::ProcessId client = runToClient();
+    ASSERT_NE(client, 0u);
+    expectClientOfTheVersionFolder(client);
+    expectReleaseLaidOut();
+}
+
+TEST_F(EndToEnd, ADamagedArtefactEndsInAnErrorBoxAndTheSelectionOpensAgain)
+{
+    damageOnSite(QStringLiteral("APP/lib/reportes.dll"), "not the report library");
+    auto launcher = launch(shortcutArguments);
+    EXPECT_EQ(launcher->waitForExit(30s), 0);
+    const platform::ProcessId updater = confirmSelection();
+
+    // The box's text is not readable from outside the program on X11 (the service's tests
+    // check the listing); what shows here is the box between the selections.
+    const platform::WindowHandle box = waitForWindow(updater, QStringLiteral("Voltari.bootstrap"));
+    ASSERT_NE(box, 0u) << "no error box";
+    EXPECT_EQ(waitForWindow(updater, selectionTitle, 0ms), 0u);
+    press(box, QStringLiteral("Return"));
+
+    const platform::WindowHandle again = waitForWindow(updater, selectionTitle);
+    ASSERT_NE(again, 0u) << "the selection did not open again";
+    press(again, QStringLiteral("Escape"));
+    EXPECT_EQ(adopted::waitForExit(updater, 30s), 0);
+    EXPECT_TRUE(registered(brevantExeName).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(fRoot + QStringLiteral("repository/APP/lib/reportes.dll")));
+    EXPECT_FALSE(QFileInfo::exists(versionFolder() + QStringLiteral("/brevant.exe")));
+}
+
+TEST_F(EndToEnd, ADownloadedUpdaterRunsFromTheNextLauncherStart)
+{
+    const QByteArray renewed = renewedUpdater();
+    const QByteArray installed = readTestFile(fRoot + repositoryUpdater);
+    addToRelease(QStringLiteral("BREVANT-BOOTSTRAP/APP/Voltari.bootstrap/Voltari.bootstrap.exe"),
+                 renewed);
+    publish();
+
+    adopted::end(runToClient());
+    EXPECT_EQ(readTestFile(fRoot + repositoryUpdater), renewed);
+    EXPECT_EQ(readTestFile(fRoot + QStringLiteral("boot/shared/Voltari.bootstrap.exe")), installed);
+
+    forgetClientReport();
+    auto launcher = launch(shortcutArguments);
+    EXPECT_EQ(launcher->waitForExit(30s), 0);
+    const platform::ProcessId updater = waitForRegistered(updaterExeName);
+    ASSERT_NE(updater, 0u);
+    EXPECT_EQ(runningProgram(updater), renewed);
+    EXPECT_EQ(confirmSelection(), updater);
+    const platform::ProcessId client = waitForClient();
+    ASSERT_NE(client, 0u) << "the renewed updater did not start the client";
+    expectClientOfTheVersionFolder(client);
+    EXPECT_EQ(adopted::waitForExit(updater, 30s), 0);
+}
+
+TEST_F(EndToEnd, ASecondLauncherWhileAnUpdaterRunsGetsItsBoxAndExitCodeOne)
+{
+    auto first = launch(shortcutArguments);
+    EXPECT_EQ(first->waitForExit(30s), 0);
+    const platform::ProcessId updater = waitForRegistered(updaterExeName);
+    const platform::WindowHandle dialog = waitForWindow(updater, selectionTitle);
+    ASSERT_NE(dialog, 0u);
+
+    auto second = launch(shortcutArguments);
+    const platform::WindowHandle box =
+        waitForWindow(second->pid(), QStringLiteral("Parar atualizador?"));
+    ASSERT_NE(box, 0u) << "the second launcher showed no box";
+    press(box, QStringLiteral("Return"));
+    EXPECT_EQ(second->waitForExit(30s), 1);
+    EXPECT_EQ(registered(updaterExeName), QList<platform::ProcessId>{updater});
+
+    press(dialog, QStringLiteral("Escape"));
+    EXPECT_EQ(adopted::waitForExit(updater, 30s), 0);
+}
+
+TEST_F(EndToEnd, ARestartThroughTheLauncherEndsWithTheNewUpdaterRunningOnce)
+{
+    auto first = launch(shortcutArguments);
+    EXPECT_EQ(first->waitForExit(30s), 0);
+    const platform::ProcessId old = waitForRegistered(updaterExeName);
+    const platform::WindowHandle dialog = waitForWindow(old, selectionTitle);
+    ASSERT_NE(dialog, 0u);
+    // A renewed updater has arrived in the repository, as a download leaves it.
+    const QByteArray renewed = renewedUpdater();
+    writeTestFile(fRoot + repositoryUpdater, renewed);
+
+    // The restart as the updater asks for it: the launcher starts while the old updater is
+    // still on its way out.
+    auto restart = launch({"-RESTART", "/SCHEMA=EMPRESA1", launchToken.toStdString()});
+    press(dialog, QStringLiteral("Escape"));
+    EXPECT_EQ(adopted::waitForExit(old, 30s), 0);
+    EXPECT_EQ(restart->waitForExit(30s), 0);
+
+    const platform::ProcessId updater = waitForRegistered(updaterExeName, old);
+    ASSERT_NE(updater, 0u) << "no updater after the restart";
+    EXPECT_EQ(runningProgram(updater), renewed);
+    const platform::WindowHandle again = waitForWindow(updater, selectionTitle);
+    ASSERT_NE(again, 0u);
+    EXPECT_EQ(registered(updaterExeName), QList<platform::ProcessId>{updater});
+    press(again, QStringLiteral("Return"));
+
+    const platform::ProcessId client = waitForClient();
+    ASSERT_NE(client, 0u);
+    EXPECT_EQ(
+        clientReport().filter(QStringLiteral("param=")),
+        (QStringList{QStringLiteral("param=-RESTART"), QStringLiteral("param=/SCHEMA=EMPRESA1"),
+                     QStringLiteral("param=") + launchToken, QStringLiteral("param=/MONITOR")}));
+    EXPECT_EQ(adopted::waitForExit(updater, 30s), 0);
+    EXPECT_TRUE(registered(updaterExeName).isEmpty());
+}
+
+} // namespace

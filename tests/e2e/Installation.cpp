@@ -1,0 +1,243 @@
+#include "Installation.h"
+
+#include "AdoptedProcesses.h"
+#include "LocalHttpServer.h"
+#include "OracleStandin.h"
+#include "ReleasePublisher.h"
+#include "TestFiles.h"
+#include "TestSandbox.h"
+#include "Waiting.h"
+#include "X11Desktop.h"
+#include "shared/InstanceQueries.h"
+#include "shared/LaunchIdentity.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <map>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto programWait = 30s;
+
+std::map<QString, QString> siteState()
+{
+    std::map<QString, QString> values;
+    for (const QByteArray& line :
+         readTestFile(QStringLiteral(VOLTARI_E2E_SITE_STATE "/site.env")).split('\n')) {
+        const qsizetype equals = line.indexOf('=');
+        if (equals > 0) {
+            values[QString::fromUtf8(line.left(equals))] = QString::fromUtf8(line.mid(equals + 1));
+        }
+    }
+    return values;
+}
+
+void copyTree(const QString& from, const QString& to)
+{
+    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString source = it.next();
+        const QString target = to + u'/' + QDir(from).relativeFilePath(source);
+        QDir().mkpath(QFileInfo(target).path());
+        ASSERT_TRUE(QFile::copy(source, target)) << source.toStdString();
+    }
+}
+
+void setVariable(const char* name, const QString& value)
+{
+    qputenv(name, value.toUtf8());
+}
+
+} // namespace
+
+void Installation::SetUp()
+{
+    ASSERT_TRUE(x11desktop::available()) << "window tests need an X display (DISPLAY)";
+    ASSERT_TRUE(adopted::adoptOrphans());
+    const std::map<QString, QString> database = oracleStandinState();
+    ASSERT_TRUE(database.contains(QStringLiteral("TNS_ADMIN")))
+        << "the stand-in database is not running";
+    const std::map<QString, QString> site = siteState();
+    ASSERT_TRUE(site.contains(QStringLiteral("VOLTARI_SITE_PORT")))
+        << "the update site is not being served";
+
+    const QString work = QString::fromStdString(makeTestFolder("workstation").string());
+    fRoot = work + QStringLiteral("/install/");
+    copyTree(QStringLiteral(VOLTARI_E2E_INSTALL), fRoot);
+    ASSERT_FALSE(HasFatalFailure());
+
+    // The selection dialog only reads a TNS file inside the user's profile.
+    const QString home = qEnvironmentVariable("HOME");
+    const QString roaming = home + QStringLiteral("/.local/share");
+    setVariable("XDG_DATA_HOME", roaming);
+    const QString oracleFolder = roaming + QStringLiteral("/Imbriq S.A./Oracle");
+    writeTestFile(
+        oracleFolder + QStringLiteral("/TNSNAMES.ORA"),
+        readTestFile(database.at(QStringLiteral("TNS_ADMIN")) + QStringLiteral("/TNSNAMES.ORA")));
+    setVariable("TNS_ADMIN", oracleFolder);
+    setVariable("VOLTARI_ORACLE_DRIVER", QStringLiteral("QPSQL"));
+    qunsetenv("VOLTARI_ORACLE_USER");
+    qunsetenv("VOLTARI_ORACLE_PASSWORD");
+
+    // Each test has a folder of its own on the shared site; no default host is ever asked.
+    const QString siteFolder =
+        QStringLiteral("workstation-%1").arg(QCoreApplication::applicationPid());
+    fSite = site.at(QStringLiteral("VOLTARI_SITE_ROOT")) + u'/' + siteFolder;
+    const QString server =
+        QStringLiteral("http://127.0.0.1:") + site.at(QStringLiteral("VOLTARI_SITE_PORT"));
+    fServiceUrl = server + u'/' + siteFolder + QStringLiteral("/platform-api/rest/");
+    setVariable("VOLTARI_SERVICE_URL", fServiceUrl);
+    setVariable("VOLTARI_DEFAULT_SERVER", QStringLiteral("http://127.0.0.1"));
+    setVariable("VOLTARI_PRODUCT_PAGE_URL", server + QStringLiteral("/nuvelix/"));
+
+    fReport = work + QStringLiteral("/client-report.txt");
+    setVariable("BREVANT_STANDIN_REPORT", fReport);
+
+    fRelease = work + QStringLiteral("/release");
+    QDir().mkpath(fRelease + QStringLiteral("/APP/lib"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VOLTARI_STANDIN_PATH),
+                            fRelease + QStringLiteral("/APP/brevant.exe")));
+    addToRelease(QStringLiteral("APP/lib/reportes.dll"), "report library");
+    addToRelease(QStringLiteral("APP/LEEME.txt"), "Imbriq ERP");
+    publish();
+}
+
+void Installation::TearDown()
+{
+    for (const platform::ProcessId pid : fInstances.ProcessIDs()) {
+        adopted::end(pid);
+    }
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keyup"), QStringLiteral("Return"),
+                                                  QStringLiteral("Escape")});
+    if (!fSite.isEmpty()) {
+        QDir(fSite).removeRecursively();
+    }
+}
+
+void Installation::publish() const
+{
+    const TReleasePublisher publisher{QStringLiteral("BREVANT"), QStringLiteral("Imbriq ERP"),
+                                      empresaVersion, QStringLiteral("EMPRESA1"), empresaVersion};
+    publisher.publish(fRelease, fSite + QStringLiteral("/platform-api/rest"));
+}
+
+void Installation::addToRelease(const QString& fileUri, const QByteArray& content) const
+{
+    writeTestFile(fRelease + u'/' + fileUri, content);
+}
+
+void Installation::damageOnSite(const QString& fileUri, const QByteArray& content) const
+{
+    writeTestFile(fSite + QStringLiteral("/platform-api/rest/file/download/") + fileUri, content);
+}
+
+void Installation::serviceStopped()
+{
+    setVariable("VOLTARI_SERVICE_URL",
+                QStringLiteral("http://127.0.0.1:%1/platform-api/rest/").arg(closedLocalPort()));
+}
+
+std::unique_ptr<RunningProgram>
+Installation::launch(const std::vector<std::string>& arguments) const
+{
+    return std::make_unique<RunningProgram>((fRoot + launcherExeName).toStdString(), arguments);
+}
+
+QList<platform::ProcessId> Installation::registered(const QString& exeName) const
+{
+    QList<platform::ProcessId> found;
+    for (const platform::ProcessId pid : fInstances.ProcessIDs()) {
+        if (processNameFromPid(pid).compare(exeName, Qt::CaseInsensitive) == 0) {
+            found.append(pid);
+        }
+    }
+    return found;
+}
+
+platform::ProcessId Installation::waitForRegistered(const QString& exeName,
+                                                    platform::ProcessId other) const
+{
+    platform::ProcessId found = 0;
+    waitUntil(
+        [&] {
+            for (const platform::ProcessId pid : registered(exeName)) {
+                if (pid != other) {
+                    found = pid;
+                }
+            }
+            return found != 0;
+        },
+        programWait);
+    return found;
+}
+
+platform::WindowHandle Installation::waitForWindow(platform::ProcessId pid,
+                                                   const QString& titleStart,
+                                                   std::chrono::milliseconds timeout)
+{
+    platform::WindowHandle found = 0;
+    waitUntil(
+        [&] {
+            for (const platform::WindowHandle window : platform::visibleTopLevelWindows(pid)) {
+                if (QString::fromStdString(x11desktop::windowTitle(window))
+                        .startsWith(titleStart)) {
+                    found = window;
+                }
+            }
+            return found != 0;
+        },
+        timeout);
+    return found;
+}
+
+void Installation::press(platform::WindowHandle window, const QString& key)
+{
+    // A key sent to a window without focusing it first stays held down in the server.
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                       QString::number(window), QStringLiteral("key"), key});
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keyup"), key});
+}
+
+platform::ProcessId Installation::confirmSelection(platform::ProcessId otherUpdater) const
+{
+    const platform::ProcessId updater = waitForRegistered(updaterExeName, otherUpdater);
+    EXPECT_NE(updater, 0u) << "no updater started";
+    const platform::WindowHandle dialog = waitForWindow(updater, selectionTitle);
+    EXPECT_NE(dialog, 0u) << "the updater showed no selection dialog";
+    if (dialog != 0) {
+        press(dialog, QStringLiteral("Return"));
+    }
+    return updater;
+}
+
+platform::ProcessId Installation::waitForClient() const
+{
+    const platform::ProcessId client = waitForRegistered(brevantExeName);
+    if (client == 0 || waitForWindow(client, QStringLiteral("Imbriq ERP")) == 0) {
+        return 0;
+    }
+    return client;
+}
+
+QStringList Installation::clientReport() const
+{
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo(fReport).size() > 0; }, programWait));
+    return QString::fromUtf8(readTestFile(fReport)).split(u'\n', Qt::SkipEmptyParts);
+}
+
+void Installation::forgetClientReport() const
+{
+    QFile::remove(fReport);
+}
+
+QByteArray Installation::runningProgram(platform::ProcessId pid)
+{
+    return readTestFile(QStringLiteral("/proc/%1/exe").arg(pid));
+}

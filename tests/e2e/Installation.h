@@ -1,0 +1,76 @@
+#pragma once
+
+#include "RunningProgram.h"
+#include "platform/TopLevelWindows.h"
+#include "shared/AppInstances.h"
+#include "shared/LaunchIdentity.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The version the stand-in database gives schema EMPRESA1, and so the release a run fetches.
+inline const QString empresaVersion = QStringLiteral("10.2.0.1");
+inline const QString selectionTitle = QStringLiteral("Configuración de base de datos");
+inline const QString repositoryUpdater =
+    QStringLiteral("repository/BREVANT-BOOTSTRAP/APP/Voltari.bootstrap/Voltari.bootstrap.exe");
+
+// A workstation in the test's sandbox: the installation that `cmake --install` lays out, a
+// profile whose TNSNAMES.ORA (at the selection dialog's default place) names the stand-in
+// database STANDIN, and a folder of its own on the nginx site as the update service, holding a
+// release of the stand-in ERP client published for EMPRESA1's version. The programs the test
+// starts, and the programs those leave behind, are ended with the test.
+class Installation : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Publishes the release folder (APP/brevant.exe, APP/lib/reportes.dll, APP/LEEME.txt and
+    // whatever the test added) as the site's release for EMPRESA1's version.
+    void publish() const;
+    void addToRelease(const QString& fileUri, const QByteArray& content) const;
+    // Replaces a published file on the site, so that it no longer matches its recipe.
+    void damageOnSite(const QString& fileUri, const QByteArray& content) const;
+    // Points the update service at a port on 127.0.0.1 where nothing listens.
+    static void serviceStopped();
+
+    // Starts the installation's launcher.
+    std::unique_ptr<RunningProgram> launch(const std::vector<std::string>& arguments) const;
+
+    // A registered process running `exeName` other than `other`, waiting up to 30 s; 0 when
+    // none appeared.
+    platform::ProcessId waitForRegistered(const QString& exeName,
+                                          platform::ProcessId other = 0) const;
+    QList<platform::ProcessId> registered(const QString& exeName) const;
+    // A visible top-level window of the process whose title begins with `titleStart`, waiting
+    // up to `timeout`; 0 when none appeared.
+    static platform::WindowHandle
+    waitForWindow(platform::ProcessId pid, const QString& titleStart,
+                  std::chrono::milliseconds timeout = std::chrono::seconds(30));
+    // Gives the window the keyboard focus and types the key (an xdotool key name).
+    static void press(platform::WindowHandle window, const QString& key);
+
+    // The updater's selection dialog: waits for it, confirms it with Return (its OK button is
+    // the default one) and gives the updater's process id.
+    platform::ProcessId confirmSelection(platform::ProcessId otherUpdater = 0) const;
+    // Waits for the stand-in client's window and answers its process id; 0 when none appeared.
+    platform::ProcessId waitForClient() const;
+    // The lines the stand-in client reported (param=..., cwd=..., path=...).
+    QStringList clientReport() const;
+    void forgetClientReport() const;
+
+    // The bytes of the program a running process runs.
+    static QByteArray runningProgram(platform::ProcessId pid);
+
+    QString fRoot;
+    QString fRelease;
+    QString fSite;
+    QString fServiceUrl;
+    QString fReport;
+    const TAppInstances fInstances{appInstanceId};
+};
