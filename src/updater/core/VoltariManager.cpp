@@ -50,7 +50,9 @@ TVoltariManager* TVoltariManager::getInstance()
     static TVoltariManager* instance = nullptr;
     const std::lock_guard guard(instanceLock());
     if (instance == nullptr) {
-        instance = new TVoltariManager(TCommandLine::current(), processInstances());
+        // Lives as long as the application object, which frees it while Qt is still whole.
+        instance = new TVoltariManager(TCommandLine::current(), processInstances(),
+                                       QCoreApplication::instance());
     }
     return instance;
 }
