@@ -28,14 +28,8 @@ class UpdateInstallation : public testing::Test {
 protected:
     void SetUp() override
     {
-        const std::map<QString, QString> state = oracleStandinState();
-        ASSERT_TRUE(state.contains(QStringLiteral("TNS_ADMIN")))
+        ASSERT_TRUE(useOracleStandin().contains(QStringLiteral("TNS_ADMIN")))
             << "the stand-in database is not running";
-        qputenv("TNS_ADMIN", state.at(QStringLiteral("TNS_ADMIN")).toLocal8Bit());
-        for (const char* name :
-             {"VOLTARI_ORACLE_DRIVER", "VOLTARI_ORACLE_USER", "VOLTARI_ORACLE_PASSWORD"}) {
-            qunsetenv(name);
-        }
         TMessageBox::setPresenter([this](TMessageBox::Icon, const QString&, const QString& text) {
             fBoxes.append(text);
         });

@@ -30,15 +30,11 @@ class NuvelixCallSiteTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        fState = oracleStandinState();
+        fState = useOracleStandin();
         ASSERT_FALSE(fState[QStringLiteral("VOLTARI_STANDIN_PORT")].isEmpty())
             << "the stand-in is not running: scripts/oracle-standin start "
             << VOLTARI_ORACLE_STANDIN_STATE;
-        qputenv("TNS_ADMIN", fState[QStringLiteral("TNS_ADMIN")].toLocal8Bit());
-        for (const char* name : {"VOLTARI_ORACLE_DRIVER", "VOLTARI_ORACLE_USER",
-                                 "VOLTARI_ORACLE_PASSWORD", "VOLTARI_CA_FILE"}) {
-            qunsetenv(name);
-        }
+        qunsetenv("VOLTARI_CA_FILE");
         qputenv("VOLTARI_PRODUCT_PAGE_URL", productPage.toUtf8());
         TMessageBox::setPresenter([this](TMessageBox::Icon, const QString&, const QString& text) {
             fShown.push_back(text);

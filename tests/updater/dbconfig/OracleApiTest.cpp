@@ -55,14 +55,12 @@ class OracleApiTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        fState = oracleStandinState();
+        fState = useOracleStandin();
         ASSERT_FALSE(fState[QStringLiteral("VOLTARI_STANDIN_PORT")].isEmpty())
             << "the stand-in is not running: scripts/oracle-standin start "
             << VOLTARI_ORACLE_STANDIN_STATE;
-        qputenv("TNS_ADMIN", fState[QStringLiteral("TNS_ADMIN")].toLocal8Bit());
         for (const char* name :
-             {"VOLTARI_ORACLE_DRIVER", "VOLTARI_ORACLE_USER", "VOLTARI_ORACLE_PASSWORD",
-              "ORACLE_HOME", "NLS_LANG", "NLS_DATE_FORMAT", "NLS_NUMERIC_CHARACTERS"}) {
+             {"ORACLE_HOME", "NLS_LANG", "NLS_DATE_FORMAT", "NLS_NUMERIC_CHARACTERS"}) {
             qunsetenv(name);
         }
         TOracleClient::setHomeFolder(QString());

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QtGlobal>
 #include <map>
 
 // The variables of the PostgreSQL stand-in that ctest starts for the Oracle tests
@@ -22,4 +23,20 @@ inline std::map<QString, QString> oracleStandinState()
         }
     }
     return values;
+}
+
+// Points this process at the stand-in as the updater reaches it by default: its TNS folder,
+// and the driver and account settings left to their defaults. The stand-in's variables, empty
+// when it is not running.
+inline std::map<QString, QString> useOracleStandin()
+{
+    std::map<QString, QString> state = oracleStandinState();
+    if (const auto tns = state.find(QStringLiteral("TNS_ADMIN")); tns != state.end()) {
+        qputenv("TNS_ADMIN", tns->second.toLocal8Bit());
+    }
+    for (const char* name :
+         {"VOLTARI_ORACLE_DRIVER", "VOLTARI_ORACLE_USER", "VOLTARI_ORACLE_PASSWORD"}) {
+        qunsetenv(name);
+    }
+    return state;
 }

@@ -24,14 +24,10 @@ class Selection : public testing::Test {
 protected:
     void SetUp() override
     {
-        const std::map<QString, QString> state = oracleStandinState();
+        const std::map<QString, QString> state = useOracleStandin();
         ASSERT_TRUE(state.contains(QStringLiteral("VOLTARI_STANDIN_PORT")))
             << "the stand-in database is not running";
         fPort = state.at(QStringLiteral("VOLTARI_STANDIN_PORT"));
-        for (const char* name :
-             {"VOLTARI_ORACLE_DRIVER", "VOLTARI_ORACLE_USER", "VOLTARI_ORACLE_PASSWORD"}) {
-            qunsetenv(name);
-        }
         // The host configuration keeps its records in the installation's local store.
         const QString shared = QDir::homePath() + QStringLiteral("/erp/boot/shared/");
         QDir().mkpath(shared);
