@@ -29,9 +29,20 @@ LocalHttpServer::~LocalHttpServer()
     }
 }
 
+void LocalHttpServer::beforeRouting(httplib::Server::HandlerWithResponse handler)
+{
+    fBeforeRouting = std::move(handler);
+}
+
 void LocalHttpServer::start()
 {
-    fServer->set_logger([this](const httplib::Request&, const httplib::Response&) { ++fRequests; });
+    // Counted on arrival: a client that has its answer finds its request counted.
+    fServer->set_pre_routing_handler(
+        [this](const httplib::Request& request, httplib::Response& response) {
+            ++fRequests;
+            return fBeforeRouting ? fBeforeRouting(request, response)
+                                  : httplib::Server::HandlerResponse::Unhandled;
+        });
     fPort = fServer->bind_to_any_port("127.0.0.1");
     if (fPort <= 0) {
         throw std::runtime_error("the test server could not bind to 127.0.0.1");

@@ -107,18 +107,18 @@ TEST_F(UpdateService, ARecipeIsStoredOnlyWhenItCameWithoutErrorAndWithArtefacts)
 {
     struct Case {
         const char* name;
-        std::function<void(httplib::Server&)> answer;
+        std::function<void(LocalHttpServer&)> answer;
     };
     const std::vector<Case> cases{
         {"server error",
-         [](httplib::Server& server) {
-             server.set_pre_routing_handler([](const httplib::Request&, httplib::Response& res) {
+         [](LocalHttpServer& server) {
+             server.beforeRouting([](const httplib::Request&, httplib::Response& res) {
                  res.status = 500;
                  return httplib::Server::HandlerResponse::Handled;
              });
          }},
         {"recipe without artefacts",
-         [&](httplib::Server&) {
+         [&](LocalHttpServer&) {
              const QString empty = fRoot + QStringLiteral("../empty-release");
              QDir().mkpath(empty);
              QDir(fSite).removeRecursively();
@@ -128,7 +128,7 @@ TEST_F(UpdateService, ARecipeIsStoredOnlyWhenItCameWithoutErrorAndWithArtefacts)
     for (const Case& item : cases) {
         SCOPED_TRACE(item.name);
         LocalHttpServer server;
-        item.answer(server.routes());
+        item.answer(server);
         server.routes().set_mount_point("/platform-api/rest", fSite.toStdString());
         server.start();
         useService(QString::fromStdString(server.baseUrl()));

@@ -191,7 +191,7 @@ TEST_F(ConnectionTest, AStepThatRaisesEndsFailedWithItsError)
 
 TEST_F(ConnectionTest, TheWaitGrowsByOneMarkPerPoll)
 {
-    site.server.routes().set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
+    site.server.beforeRouting([](const httplib::Request&, httplib::Response&) {
         std::this_thread::sleep_for(400ms);
         return httplib::Server::HandlerResponse::Unhandled;
     });

@@ -119,7 +119,7 @@ TEST_F(Downloader, WhenEverythingIsPresentOnlyTheAnalysisIsShown)
 
 TEST_F(Downloader, OneMissingArtefactShowsTheProgressOfOneTask)
 {
-    fServer.routes().set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
+    fServer.beforeRouting([](const httplib::Request&, httplib::Response&) {
         std::this_thread::sleep_for(200ms);
         return httplib::Server::HandlerResponse::Unhandled;
     });
@@ -163,14 +163,13 @@ TEST_P(DownloadFault, AFailedArtefactIsListedAndThePreviousFileStays)
 {
     const std::string faulty = "/platform-api/rest/file/download/APP/lib/core.dll";
     bool faultOn = false;
-    fServer.routes().set_pre_routing_handler(
-        [&](const httplib::Request& request, httplib::Response& response) {
-            if (faultOn && request.path == faulty) {
-                GetParam().answer(response);
-                return httplib::Server::HandlerResponse::Handled;
-            }
-            return httplib::Server::HandlerResponse::Unhandled;
-        });
+    fServer.beforeRouting([&](const httplib::Request& request, httplib::Response& response) {
+        if (faultOn && request.path == faulty) {
+            GetParam().answer(response);
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
     fServer.start();
     TReceitaRestResult receita = recipe();
     ASSERT_EQ(sync(receita), QStringList());
