@@ -218,7 +218,8 @@ QStringList TClientRest::downloadFileThread(const TReceitaRestResult& aReceita,
             static_cast<int>(downloadThreadList.size()), static_cast<int>(count));
     }
 
-    // Transfer: one task at a time; the next starts as soon as the previous one reported.
+    // Transfer: one task at a time on the worker, each started as soon as the previous one
+    // ended; their end reports run here, on this thread, in the order the tasks ended.
     if (!queue.isEmpty()) {
         TfSplashWindow::ShowSplash(QStringLiteral("Bajando Artefactos..."), true, 0, 0);
         QThread thread;
@@ -228,27 +229,24 @@ QStringList TClientRest::downloadFileThread(const TReceitaRestResult& aReceita,
         thread.start();
 
         QEventLoop loop;
-        const auto startNext = [&] {
-            if (runninList.isEmpty() && !queue.isEmpty()) {
-                TDownloadThread* task = queue.takeFirst();
-                runninList.append(task);
-                QMetaObject::invokeMethod(worker, [worker, task] { worker->run(task); });
-            }
-        };
         for (const auto& task : downloadThreadList) {
             connect(task.get(), &TDownloadThread::finished, &loop, [&](TDownloadThread* ended) {
                 onThreadNotify(ended);
-                startNext();
-                if (runninList.isEmpty() && queue.isEmpty()) {
+                if (runninList.isEmpty()) {
                     loop.quit();
                 }
             });
         }
+        runninList = queue;
         QTimer refresh;
         refresh.setInterval(refreshInterval);
         connect(&refresh, &QTimer::timeout, &loop, [this] { updateProgress(); });
         refresh.start();
-        startNext();
+        QMetaObject::invokeMethod(worker, [worker, tasks = queue] {
+            for (TDownloadThread* task : tasks) {
+                worker->run(task);
+            }
+        });
         loop.exec();
         updateProgress();
         thread.quit();
