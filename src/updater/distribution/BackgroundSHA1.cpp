@@ -1,28 +1,53 @@
 #include "BackgroundSHA1.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 constexpr qint64 blockSize = 1024 * 1024;
 // Blocks waiting for the hashing thread; past this the stream waits, so memory stays bounded.
 constexpr std::size_t maxWaitingBlocks = 4;
+
+// The blocks no stream is using. Downloads follow one another, so the next one finds the
+// blocks of the previous one here; a few streams at once still keep only a few blocks.
+class BlockPool {
+public:
+    std::unique_ptr<char[]> take()
+    {
+        const std::lock_guard lock(fLock);
+        if (fBlocks.empty()) {
+            return std::make_unique_for_overwrite<char[]>(blockSize);
+        }
+        std::unique_ptr<char[]> block = std::move(fBlocks.back());
+        fBlocks.pop_back();
+        return block;
+    }
+
+    void give(std::unique_ptr<char[]> block)
+    {
+        const std::lock_guard lock(fLock);
+        if (block && fBlocks.size() < maxKept) {
+            fBlocks.push_back(std::move(block));
+        }
+    }
+
+private:
+    static constexpr std::size_t maxKept = 2 * (maxWaitingBlocks + 2);
+    std::mutex fLock;
+    std::vector<std::unique_ptr<char[]>> fBlocks;
+};
+
+BlockPool& spareBlocks()
+{
+    static BlockPool pool;
+    return pool;
+}
 } // namespace
 
 TBackgroundSHA1::~TBackgroundSHA1()
 {
     stopThread();
-}
-
-TBackgroundSHA1::Block TBackgroundSHA1::takeSpare()
-{
-    const std::lock_guard lock(fLock);
-    if (fSpare.empty()) {
-        return Block{std::make_unique<char[]>(blockSize), 0};
-    }
-    Block block = std::move(fSpare.back());
-    fSpare.pop_back();
-    block.size = 0;
-    return block;
+    spareBlocks().give(std::move(fCurrent.bytes));
 }
 
 void TBackgroundSHA1::Init()
@@ -30,7 +55,7 @@ void TBackgroundSHA1::Init()
     stopThread();
     fHash.Init();
     if (!fCurrent.bytes) {
-        fCurrent = takeSpare();
+        fCurrent.bytes = spareBlocks().take();
     }
     fCurrent.size = 0;
     fEnding = false;
@@ -61,7 +86,7 @@ void TBackgroundSHA1::handOver()
         fFull.push_back(std::move(fCurrent));
         fChanged.notify_all();
     }
-    fCurrent = takeSpare();
+    fCurrent = Block{spareBlocks().take(), 0};
 }
 
 void TBackgroundSHA1::hashBlocks()
@@ -79,8 +104,7 @@ void TBackgroundSHA1::hashBlocks()
             fChanged.notify_all();
         }
         fHash.Update(block.bytes.get(), block.size);
-        const std::lock_guard lock(fLock);
-        fSpare.push_back(std::move(block));
+        spareBlocks().give(std::move(block.bytes));
     }
 }
 

@@ -8,12 +8,12 @@
 #include <memory>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 // SHA-1 of a byte stream, computed on a thread of its own while the stream goes on, so that a
-// download is hashed at little cost to its transfer. Bytes are gathered into blocks that are
-// used again and again (fresh large blocks would cost a page fault per page); the thread
-// starts with the first full block, so a small stream is hashed inline at Final.
+// download is hashed at little cost to its transfer. Bytes are gathered into blocks that every
+// stream of the process uses again and again (fresh large blocks would cost a page fault per
+// page); the thread starts with the first full block, so a small stream is hashed inline at
+// Final.
 class TBackgroundSHA1 final {
 public:
     TBackgroundSHA1() = default;
@@ -32,7 +32,6 @@ private:
         qint64 size = 0;
     };
 
-    Block takeSpare();
     void handOver();
     void hashBlocks();
     void stopThread();
@@ -43,6 +42,5 @@ private:
     std::mutex fLock;
     std::condition_variable fChanged;
     std::deque<Block> fFull;
-    std::vector<Block> fSpare;
     bool fEnding = false;
 };

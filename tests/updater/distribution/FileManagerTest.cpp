@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -131,12 +133,26 @@ TEST(SHA1, KnownDigestsAndTheInitialiseFeedFinishContract)
     EXPECT_EQ(hash.Final(), QStringLiteral("DA39A3EE5E6B4B0D3255BFEF95601890AFD80709"));
 }
 
+QByteArray patternBytes(qsizetype size, int seed)
+{
+    QByteArray data(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < data.size(); ++i) {
+        data[i] = static_cast<char>((i * 7919 + seed) % 251);
+    }
+    return data;
+}
+
+QString plainSHA1(const QByteArray& data)
+{
+    TSHA1 plain;
+    plain.Init();
+    plain.Update(data);
+    return plain.Final();
+}
+
 TEST(SHA1, TheBackgroundDigestEqualsThePlainOneWhateverTheChunks)
 {
-    QByteArray data(5 * 1024 * 1024 + 777, Qt::Uninitialized);
-    for (qsizetype i = 0; i < data.size(); ++i) {
-        data[i] = static_cast<char>((i * 7919) % 251);
-    }
+    const QByteArray data = patternBytes(5 * 1024 * 1024 + 777, 0);
     TBackgroundSHA1 background;
     for (const qsizetype length : {qsizetype(0), qsizetype(10), qsizetype(1024 * 1024),
                                    qsizetype(3 * 1024 * 1024 + 5), data.size()}) {
@@ -149,6 +165,44 @@ TEST(SHA1, TheBackgroundDigestEqualsThePlainOneWhateverTheChunks)
             background.Update(data.constData() + offset, std::min(step, length - offset));
         }
         EXPECT_EQ(background.Final(), plain.Final()) << length;
+    }
+}
+
+// Streams share their blocks: ones hashed at the same time, or one after another, must never
+// see each other's bytes.
+TEST(SHA1, BackgroundStreamsAtOnceAndInTurnKeepTheirOwnBytes)
+{
+    std::vector<QByteArray> inputs;
+    for (int seed = 0; seed < 4; ++seed) {
+        inputs.push_back(patternBytes(7 * 1024 * 1024 + seed * 4099, seed));
+    }
+    std::vector<QString> digests(inputs.size());
+    const auto hash = [&](std::size_t index) {
+        for (int round = 0; round < 3; ++round) {
+            TBackgroundSHA1 background;
+            background.Init();
+            const QByteArray& data = inputs[index];
+            for (qsizetype offset = 0; offset < data.size(); offset += 300000) {
+                background.Update(data.constData() + offset,
+                                  std::min<qsizetype>(300000, data.size() - offset));
+            }
+            const QString digest = background.Final();
+            if (round > 0 && digest != digests[index]) {
+                digests[index] = QStringLiteral("changed between rounds");
+                return;
+            }
+            digests[index] = digest;
+        }
+    };
+    std::vector<std::thread> streams;
+    for (std::size_t index = 0; index < inputs.size(); ++index) {
+        streams.emplace_back(hash, index);
+    }
+    for (std::thread& stream : streams) {
+        stream.join();
+    }
+    for (std::size_t index = 0; index < inputs.size(); ++index) {
+        EXPECT_EQ(digests[index], plainSHA1(inputs[index])) << index;
     }
 }
 
