@@ -133,11 +133,11 @@ TEST(SHA1, KnownDigestsAndTheInitialiseFeedFinishContract)
     EXPECT_EQ(hash.Final(), QStringLiteral("DA39A3EE5E6B4B0D3255BFEF95601890AFD80709"));
 }
 
-QByteArray patternBytes(qsizetype size, int seed)
+QByteArray patternBytes(qsizetype size, int shift)
 {
     QByteArray data(size, Qt::Uninitialized);
     for (qsizetype i = 0; i < data.size(); ++i) {
-        data[i] = static_cast<char>((i * 7919 + seed) % 251);
+        data[i] = static_cast<char>((i * 7919 + shift) % 251);
     }
     return data;
 }
@@ -173,8 +173,8 @@ TEST(SHA1, TheBackgroundDigestEqualsThePlainOneWhateverTheChunks)
 TEST(SHA1, BackgroundStreamsAtOnceAndInTurnKeepTheirOwnBytes)
 {
     std::vector<QByteArray> inputs;
-    for (int seed = 0; seed < 4; ++seed) {
-        inputs.push_back(patternBytes(7 * 1024 * 1024 + seed * 4099, seed));
+    for (int shift = 0; shift < 4; ++shift) {
+        inputs.push_back(patternBytes(7 * 1024 * 1024 + shift * 4099, shift));
     }
     std::vector<QString> digests(inputs.size());
     const auto hash = [&](std::size_t index) {
