@@ -16,7 +16,8 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(VOLTARI_VERSION));
     bindWidgetMessageBoxes();
     bindDesktopWebBrowser();
-    TSplashForm::registerAsSplash();
+    // Declared after the application object: the splash goes first on every way out.
+    const TSplashBinding splash = TSplashForm::registerAsSplash();
     TVoltariManager::setSelectionDialog(&TfSelecaoBase::getDefaultConnection);
     return runGuarded(QCoreApplication::applicationName(), [] {
         return runUpdaterEntry(TCommandLine::current(), QCoreApplication::applicationFilePath(),

@@ -99,15 +99,19 @@ TEST_F(EndToEnd, ADamagedArtefactEndsInAnErrorBoxAndTheSelectionOpensAgain)
     EXPECT_EQ(launcher->waitForExit(30s), 0);
     const platform::ProcessId updater = confirmSelection();
 
-    // The box's text is not readable from outside the program on X11 (the service's tests
-    // check the listing); what shows here is the box between the selections.
     const platform::WindowHandle box = waitForWindow(updater, QStringLiteral("Voltari.bootstrap"));
     ASSERT_NE(box, 0u) << "no error box";
     EXPECT_EQ(waitForWindow(updater, selectionTitle, 0ms), 0u);
+    expectInFront(updater, box);
+    const QString shown = boxText(box);
+    EXPECT_TRUE(shown.contains(QStringLiteral("No es posible descargar correctamente")) &&
+                shown.contains(QStringLiteral("reportes *SHA1 ERROR!")))
+        << shown.toStdString();
     press(box, QStringLiteral("Return"));
 
     const platform::WindowHandle again = waitForWindow(updater, selectionTitle);
     ASSERT_NE(again, 0u) << "the selection did not open again";
+    expectInFront(updater, again);
     press(again, QStringLiteral("Escape"));
     EXPECT_EQ(adopted::waitForExit(updater, 30s), 0);
     EXPECT_TRUE(registered(brevantExeName).isEmpty());

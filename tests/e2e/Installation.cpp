@@ -177,34 +177,6 @@ platform::ProcessId Installation::waitForRegistered(const QString& exeName,
     return found;
 }
 
-platform::WindowHandle Installation::waitForWindow(platform::ProcessId pid,
-                                                   const QString& titleStart,
-                                                   std::chrono::milliseconds timeout)
-{
-    platform::WindowHandle found = 0;
-    waitUntil(
-        [&] {
-            for (const platform::WindowHandle window : platform::visibleTopLevelWindows(pid)) {
-                if (QString::fromStdString(x11desktop::windowTitle(window))
-                        .startsWith(titleStart)) {
-                    found = window;
-                }
-            }
-            return found != 0;
-        },
-        timeout);
-    return found;
-}
-
-void Installation::press(platform::WindowHandle window, const QString& key)
-{
-    // A key sent to a window without focusing it first stays held down in the server.
-    QProcess::execute(QStringLiteral("xdotool"),
-                      {QStringLiteral("windowfocus"), QStringLiteral("--sync"),
-                       QString::number(window), QStringLiteral("key"), key});
-    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keyup"), key});
-}
-
 platform::ProcessId Installation::confirmSelection(platform::ProcessId otherUpdater) const
 {
     const platform::ProcessId updater = waitForRegistered(updaterExeName, otherUpdater);
@@ -212,6 +184,7 @@ platform::ProcessId Installation::confirmSelection(platform::ProcessId otherUpda
     const platform::WindowHandle dialog = waitForWindow(updater, selectionTitle);
     EXPECT_NE(dialog, 0u) << "the updater showed no selection dialog";
     if (dialog != 0) {
+        expectInFront(updater, dialog);
         press(dialog, QStringLiteral("Return"));
     }
     return updater;

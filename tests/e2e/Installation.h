@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ProgramBoxes.h"
 #include "RunningProgram.h"
 #include "platform/TopLevelWindows.h"
 #include "shared/AppInstances.h"
@@ -47,16 +48,9 @@ protected:
     platform::ProcessId waitForRegistered(const QString& exeName,
                                           platform::ProcessId other = 0) const;
     QList<platform::ProcessId> registered(const QString& exeName) const;
-    // A visible top-level window of the process whose title begins with `titleStart`, waiting
-    // up to `timeout`; 0 when none appeared.
-    static platform::WindowHandle
-    waitForWindow(platform::ProcessId pid, const QString& titleStart,
-                  std::chrono::milliseconds timeout = std::chrono::seconds(30));
-    // Gives the window the keyboard focus and types the key (an xdotool key name).
-    static void press(platform::WindowHandle window, const QString& key);
-
-    // The updater's selection dialog: waits for it, confirms it with Return (its OK button is
-    // the default one) and gives the updater's process id.
+    // The updater's selection dialog: waits for it, checks that it is in front of the splash
+    // with the keyboard focus, confirms it with Return (its OK button is the default one) and
+    // gives the updater's process id.
     platform::ProcessId confirmSelection(platform::ProcessId otherUpdater = 0) const;
     // Waits for the stand-in client's window and answers its process id; 0 when none appeared.
     platform::ProcessId waitForClient() const;

@@ -2,11 +2,12 @@
 
 #include "Waiting.h"
 #include "X11Desktop.h"
-#include "platform/TopLevelWindows.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QProcess>
-#include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -24,12 +25,70 @@ std::string answerBox(const RunningProgram& program)
         return {};
     }
     const std::string title = x11desktop::windowTitle(windows[0]);
+    press(windows[0], QStringLiteral("Return"));
+    return title;
+}
+
+platform::WindowHandle waitForWindow(platform::ProcessId pid, const QString& titleStart,
+                                     std::chrono::milliseconds timeout)
+{
+    platform::WindowHandle found = 0;
+    waitUntil(
+        [&] {
+            for (const platform::WindowHandle window : platform::visibleTopLevelWindows(pid)) {
+                if (QString::fromStdString(x11desktop::windowTitle(window))
+                        .startsWith(titleStart)) {
+                    found = window;
+                }
+            }
+            return found != 0;
+        },
+        timeout);
+    return found;
+}
+
+void press(platform::WindowHandle window, const QString& key)
+{
     // A key sent to a window without focusing it first stays held down in the server.
     QProcess::execute(QStringLiteral("xdotool"),
                       {QStringLiteral("windowfocus"), QStringLiteral("--sync"),
-                       QString::number(windows[0]), QStringLiteral("key"),
-                       QStringLiteral("Return")});
+                       QString::number(window), QStringLiteral("key"), key});
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keyup"), key});
+}
+
+QString boxText(platform::WindowHandle box)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    press(box, QStringLiteral("ctrl+c"));
     QProcess::execute(QStringLiteral("xdotool"),
-                      {QStringLiteral("keyup"), QStringLiteral("Return")});
-    return title;
+                      {QStringLiteral("keyup"), QStringLiteral("ctrl"), QStringLiteral("c")});
+    QString text;
+    waitUntil(
+        [&] {
+            text = clipboard->text();
+            return !text.isEmpty();
+        },
+        10s);
+    return text;
+}
+
+void expectInFront(platform::ProcessId pid, platform::WindowHandle window)
+{
+    ASSERT_TRUE(x11desktop::windowManagerRuns()) << "stacking is only real with a window manager";
+    const auto inFront = [&] {
+        const std::vector<platform::WindowHandle> order = x11desktop::stackingOrder();
+        const auto at = std::find(order.begin(), order.end(), window);
+        if (at == order.end()) {
+            return false;
+        }
+        for (const platform::WindowHandle other : platform::visibleTopLevelWindows(pid)) {
+            if (other != window && !x11desktop::isAbove(window, other)) {
+                return false;
+            }
+        }
+        return x11desktop::inputFocus() == window;
+    };
+    EXPECT_TRUE(waitUntil(inFront, 5s))
+        << x11desktop::windowTitle(window) << " is not in front with the keyboard focus";
 }

@@ -3,16 +3,47 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
 #include <xcb/xcb.h>
 
 namespace x11desktop {
 namespace {
+
+template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
 struct Connection {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     ~Connection() { xcb_disconnect(c); }
     bool ok() const { return xcb_connection_has_error(c) == 0; }
     xcb_window_t root() const { return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root; }
+
+    xcb_atom_t atom(const std::string& name) const
+    {
+        const Reply<xcb_intern_atom_reply_t> answer(
+            xcb_intern_atom_reply(
+                c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(name.size()), name.data()),
+                nullptr),
+            &std::free);
+        return answer ? answer->atom : xcb_atom_t{XCB_ATOM_NONE};
+    }
+
+    // The windows a property of `window` names; nothing when it is not set.
+    std::optional<std::vector<platform::WindowHandle>> windows(xcb_window_t window,
+                                                               const std::string& property) const
+    {
+        const Reply<xcb_get_property_reply_t> answer(
+            xcb_get_property_reply(
+                c, xcb_get_property(c, 0, window, atom(property), XCB_ATOM_WINDOW, 0, 65536),
+                nullptr),
+            &std::free);
+        if (!answer || answer->type != XCB_ATOM_WINDOW || answer->format != 32) {
+            return std::nullopt;
+        }
+        const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(answer.get()));
+        return std::vector<platform::WindowHandle>(
+            ids, ids + xcb_get_property_value_length(answer.get()) / 4);
+    }
 };
 
 } // namespace
@@ -22,9 +53,19 @@ bool available()
     return std::getenv("DISPLAY") != nullptr && Connection().ok();
 }
 
+bool windowManagerRuns()
+{
+    const Connection x;
+    const auto check = x.windows(x.root(), "_NET_SUPPORTING_WM_CHECK");
+    return check && !check->empty();
+}
+
 std::vector<platform::WindowHandle> stackingOrder()
 {
     Connection x;
+    if (const auto managed = x.windows(x.root(), "_NET_CLIENT_LIST_STACKING")) {
+        return *managed;
+    }
     std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
         xcb_query_tree_reply(x.c, xcb_query_tree(x.c, x.root()), nullptr), &std::free);
     if (!tree) {
@@ -45,6 +86,10 @@ bool isAbove(platform::WindowHandle upper, platform::WindowHandle lower)
 platform::WindowHandle inputFocus()
 {
     Connection x;
+    if (windowManagerRuns()) {
+        const auto active = x.windows(x.root(), "_NET_ACTIVE_WINDOW");
+        return active && !active->empty() ? active->front() : 0;
+    }
     std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> focus(
         xcb_get_input_focus_reply(x.c, xcb_get_input_focus(x.c), nullptr), &std::free);
     return focus ? focus->focus : 0;
@@ -53,12 +98,9 @@ platform::WindowHandle inputFocus()
 std::string windowTitle(platform::WindowHandle window)
 {
     Connection x;
-    const char name[] = "_NET_WM_NAME";
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
-        xcb_intern_atom_reply(x.c, xcb_intern_atom(x.c, 0, sizeof name - 1, name), nullptr),
-        &std::free);
-    const xcb_atom_t property = atom ? atom->atom : xcb_atom_t{XCB_ATOM_WM_NAME};
-    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> title(
+    const xcb_atom_t name = x.atom("_NET_WM_NAME");
+    const xcb_atom_t property = name != XCB_ATOM_NONE ? name : xcb_atom_t{XCB_ATOM_WM_NAME};
+    const Reply<xcb_get_property_reply_t> title(
         xcb_get_property_reply(x.c,
                                xcb_get_property(x.c, 0, static_cast<xcb_window_t>(window), property,
                                                 XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),

@@ -1,4 +1,4 @@
 #pragma once
 
-// Binds the core's message boxes to real, ownerless dialog boxes.
+// Binds the core's message boxes to real dialog boxes, owned by the window they come from.
 void bindWidgetMessageBoxes();

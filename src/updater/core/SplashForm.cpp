@@ -74,7 +74,9 @@ QLabel* caption(QWidget* parent, const char* name, const QRect& place, const QSt
 } // namespace
 
 TSplashForm::TSplashForm(QWidget* parent)
-    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    // Not kept on top: the dialogs and boxes the updater opens meanwhile are owned by the splash
+    // and stay above it, and other programs may cover it like any window.
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("fSplashWindow"));
     setWindowTitle(QStringLiteral("SplashWindow"));
@@ -169,7 +171,7 @@ void TSplashForm::hideView()
     hide();
 }
 
-void TSplashForm::registerAsSplash()
+TSplashBinding TSplashForm::registerAsSplash()
 {
-    TfSplashWindow::setViewFactory([] { return std::make_unique<TSplashForm>(); });
+    return TSplashBinding([] { return std::make_unique<TSplashForm>(); });
 }

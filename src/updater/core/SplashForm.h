@@ -23,8 +23,8 @@ public:
     void setMarquee() override;
     void hideView() override;
 
-    // Makes the real window the splash of the core's operations.
-    static void registerAsSplash();
+    // Makes the real window the splash of the core's operations while the binding lives.
+    [[nodiscard]] static TSplashBinding registerAsSplash();
 
 private:
     QStringList fLog;

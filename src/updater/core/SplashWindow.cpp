@@ -63,3 +63,13 @@ void TfSplashWindow::HideSplash(bool destroyIt)
         state().view->hideView();
     }
 }
+
+TSplashBinding::TSplashBinding(TfSplashWindow::ViewFactory factory)
+{
+    TfSplashWindow::setViewFactory(std::move(factory));
+}
+
+TSplashBinding::~TSplashBinding()
+{
+    TfSplashWindow::setViewFactory({});
+}

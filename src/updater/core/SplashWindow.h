@@ -38,3 +38,14 @@ public:
     // Switches the progress bar to its running mode (before the ERP client starts).
     static void SetMarquee();
 };
+
+// Binds a view factory for as long as it lives; the window it made goes with it. A program
+// keeps its binding inside the scope of its application object, so the window never outlives
+// the application, whatever way the program ends.
+class TSplashBinding final {
+public:
+    explicit TSplashBinding(TfSplashWindow::ViewFactory factory);
+    ~TSplashBinding();
+    TSplashBinding(const TSplashBinding&) = delete;
+    TSplashBinding& operator=(const TSplashBinding&) = delete;
+};

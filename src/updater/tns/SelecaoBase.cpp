@@ -7,6 +7,7 @@
 #include "dbconfig/FormConfiguraIp.h"
 #include "platform/UserFolders.h"
 #include "shared/MessageBox.h"
+#include "shared/widgets/DialogOwner.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -42,7 +43,7 @@ QString nativeFolderOf(const QString& file)
 bool TfSelecaoBase::getDefaultConnection(TSQLOracleConnection& R, bool aAbreParaSelecao)
 {
     Q_UNUSED(aAbreParaSelecao) // the dialog is shown on every call
-    TfSelecaoBase dialog;
+    TfSelecaoBase dialog(dialogOwner());
     try {
         dialog.initFromConnection(R);
     } catch (...) {

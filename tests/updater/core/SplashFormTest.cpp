@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -18,14 +19,15 @@ protected:
     {
         ASSERT_TRUE(x11desktop::available()) << "window tests need an X display (DISPLAY)";
         setSplashEnabled(true);
-        TSplashForm::registerAsSplash();
+        fBinding.emplace([] { return std::make_unique<TSplashForm>(); });
     }
     void TearDown() override
     {
-        TfSplashWindow::HideSplash(true);
-        TfSplashWindow::setViewFactory({});
+        fBinding.reset();
         setSplashEnabled(false);
     }
+
+    std::optional<TSplashBinding> fBinding;
 
     static TSplashForm* window()
     {
@@ -95,6 +97,16 @@ TEST_F(SplashForm, HidingKeepsTheLogDestroyingStartsAfresh)
     TfSplashWindow::ShowSplash(QStringLiteral("tres"), false, 0, 0);
     EXPECT_EQ(text("lbStatus"), QStringLiteral("tres"));
     EXPECT_EQ(text("lbAppUrl"), QStringLiteral("servicio en"));
+}
+
+TEST_F(SplashForm, TheWindowGoesWithItsBinding)
+{
+    TfSplashWindow::ShowSplash(QStringLiteral("uno"), true, 0, 0);
+    ASSERT_NE(window(), nullptr);
+    fBinding.reset();
+    EXPECT_EQ(window(), nullptr);
+    TfSplashWindow::ShowSplash(QStringLiteral("dos"), true, 0, 0);
+    EXPECT_EQ(window(), nullptr);
 }
 
 TEST_F(SplashForm, NothingHappensWhileTheSplashIsOff)

@@ -3,6 +3,7 @@
 #include "ProgramBoxes.h"
 #include "QtPrinting.h"
 #include "RunningProgram.h"
+#include "TestFiles.h"
 #include "TestSandbox.h"
 #include "Waiting.h"
 #include "X11Desktop.h"
@@ -10,7 +11,9 @@
 #include "shared/CommandLine.h"
 #include "shared/LaunchIdentity.h"
 #include "shared/MessageBox.h"
+#include "tns/DefaultTnsFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -98,6 +101,22 @@ TEST_F(UpdaterProgram, ASecondUpdaterGivesWayToTheFirst)
     RunningProgram second(VOLTARI_UPDATER_PATH, {launchToken.toStdString()});
     EXPECT_EQ(second.waitForExit(20s), 0);
     EXPECT_EQ(instances.ProcessIDs(), QList<platform::ProcessId>{running.pid()});
+}
+
+TEST_F(UpdaterProgram, AnErrorThatLeavesTheControllerIsShownAndEndsWithOne)
+{
+    // The roaming folder inside the profile, as the application's own TNS file must be.
+    qputenv("XDG_DATA_HOME", (QDir::homePath() + QStringLiteral("/.local/share")).toUtf8());
+    // An entry that never closes cannot be read: the selection cannot be prepared.
+    writeTestFile(defaultTnsFileName(), "STANDIN = (DESCRIPTION = (ADDRESS = (HOST = 127.0.0.1)\n");
+    RunningProgram updater(VOLTARI_UPDATER_PATH, {launchToken.toStdString()});
+    const platform::WindowHandle box = waitForWindow(updater.pid(), QStringLiteral("Voltari"));
+    ASSERT_NE(box, 0u) << "no error box";
+    expectInFront(updater.pid(), box);
+    EXPECT_TRUE(boxText(box).contains(QStringLiteral("Archivo TNSNAMES.ORA dañado o corrompido.")));
+    press(box, QStringLiteral("Return"));
+    // 1, not the 128 + signal of a program that died on its way out.
+    EXPECT_EQ(updater.waitForExit(20s), 1);
 }
 
 } // namespace
