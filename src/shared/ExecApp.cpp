@@ -5,9 +5,11 @@
 #include "platform/TopLevelWindows.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <algorithm>
 
 TExecApp::TExecApp(QObject* AOwner, std::chrono::milliseconds pollInterval, int pollCount,
                    WindowProbe windowShown)
@@ -58,12 +60,13 @@ void TExecApp::ExecAndWaitUntilShow(const QString& AExecName, const QString& APa
     Exec(AExecName, AParams, AWindowState);
     fWaiting = true;
 
+    const QDeadlineTimer deadline(fPollInterval * fPollCount);
+    const std::chrono::milliseconds probeInterval = std::min(fPollInterval, windowProbeInterval);
     bool found = findProcessWindow();
-    int counter = 0;
     while (!found && !QCoreApplication::closingDown() && !FAppTerminated) {
-        waitProcessingEvents();
+        waitProcessingEvents(probeInterval);
         found = findProcessWindow();
-        if (++counter >= fPollCount) {
+        if (!found && deadline.hasExpired()) {
             FAppTerminated = true;
             FAppErrors = QStringLiteral("TimeOut");
         }
@@ -98,12 +101,11 @@ bool TExecApp::findProcessWindow() const
     return fWindowShown(fProcess->id());
 }
 
-// Waits one poll interval while the user interface goes on; the end of the program cuts the
-// wait short.
-void TExecApp::waitProcessingEvents()
+// Waits while the user interface goes on; the end of the program cuts the wait short.
+void TExecApp::waitProcessingEvents(std::chrono::milliseconds interval)
 {
     QEventLoop loop;
-    QTimer::singleShot(fPollInterval, &loop, &QEventLoop::quit);
+    QTimer::singleShot(interval, &loop, &QEventLoop::quit);
     const QMetaObject::Connection ended =
         connect(this, &TExecApp::processTerminated, &loop, &QEventLoop::quit);
     loop.exec();

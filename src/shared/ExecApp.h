@@ -15,8 +15,12 @@ class TExecApp final : public QObject {
     Q_OBJECT
 
 public:
+    // The wait for a window ends after pollCount polls of pollInterval (about 75 s by default).
     static constexpr std::chrono::milliseconds defaultPollInterval{500};
     static constexpr int defaultPollCount = 151;
+    // Meanwhile the desktop is asked this often, so that the caller (the splash) can step
+    // aside as soon as the window shows; asking costs about a millisecond.
+    static constexpr std::chrono::milliseconds windowProbeInterval{25};
     // Whether a process shows a visible top-level window; the desktop is asked by default.
     using WindowProbe = std::function<bool(platform::ProcessId)>;
 
@@ -35,7 +39,7 @@ public:
 
     // Starts the program and returns when it shows a visible window (AppErrors empty), ends
     // (empty for exit code 0, else "ExitCode = " and the code), or does neither within the
-    // poll count ("TimeOut"; the program keeps running).
+    // poll count's time ("TimeOut"; the program keeps running).
     void ExecAndWaitUntilShow(const QString& AExecName, const QString& AParams,
                               quint8 AWindowState);
 
@@ -49,7 +53,7 @@ private:
     void onProcessTerminate(int ExitCode);
     void setTerminated(bool value, const QString& errors);
     bool findProcessWindow() const;
-    void waitProcessingEvents();
+    void waitProcessingEvents(std::chrono::milliseconds interval);
 
     std::chrono::milliseconds fPollInterval;
     int fPollCount;
