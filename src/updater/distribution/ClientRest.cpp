@@ -94,6 +94,7 @@ void TClientRest::addLog(const QString& text)
     if (fLog != nullptr) {
         fLog->append(QStringLiteral("[%1] %2").arg(
             QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat), text));
+        emit logChanged();
     }
 }
 
