@@ -271,8 +271,7 @@ QStringList TClientRest::downloadFileThread(const TReceitaRestResult& aReceita,
 void TClientRest::onThreadNotify(TDownloadThread* task)
 {
     const TDownloadState status = task->Status();
-    if (status == TDownloadState::dsValidated || status == TDownloadState::dsComplete ||
-        status == TDownloadState::dsError) {
+    if (status == TDownloadState::dsComplete || status == TDownloadState::dsError) {
         runninList.removeOne(task);
         ++fFileDownloaded;
     }
