@@ -201,6 +201,13 @@ void TVoltariManager::setOracleSession(std::shared_ptr<TOracleSession> aOracleSe
     fservice->OracleApi().setOracleSession(std::move(aOracleSession));
 }
 
+TUrlResponse TVoltariManager::getNuvelixUrl(const QString& Schema, const QString& LogonDatabase)
+{
+    TUrlResponse response = fNuvelixCallSite->callNuvelix(Schema, LogonDatabase);
+    fNuvelixCallSite->callUrl(response.Url);
+    return response;
+}
+
 void TVoltariManager::CarregaAutorizacaoEntrega()
 {}
 

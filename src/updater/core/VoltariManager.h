@@ -46,7 +46,8 @@ public:
     QStringList getSchemas(const QString& aLogonDatabase);
     static QString showUpdateInfo();
     void setOracleSession(std::shared_ptr<TOracleSession> aOracleSession);
-    // The schema's e-invoicing link, opened in the browser.
+    // The schema's e-invoicing link, looked up and opened in the browser: the application when
+    // it answers, else the product page.
     TUrlResponse getNuvelixUrl(const QString& Schema, const QString& LogonDatabase);
     void CarregaAutorizacaoEntrega();
     void gravaBaseDeDadosNoRegistro();

@@ -158,7 +158,6 @@ bool TConnectionTest::runSteps(TClientRest& client)
     setActivity(0, Running);
     adicionaLog(QStringLiteral("[1/3] Probando Conexión"));
     const bool online = client.isOnLineConnection();
-    emit logChanged();
     setActivity(0, online ? Passed : Failed);
     adicionaLog(online ? QStringLiteral("Conexón estabelecida exitosamente!")
                        : QStringLiteral("**Conexón no puede ser estabelecida**"));
@@ -211,6 +210,7 @@ void TConnectionTest::executaTeste()
         setRunning(false);
         throw;
     }
+    connect(client.get(), &TClientRest::logChanged, this, &TConnectionTest::logChanged);
     if (!fOptions.pingCommand.isEmpty()) {
         client->setPingCommand(fOptions.pingCommand);
     }

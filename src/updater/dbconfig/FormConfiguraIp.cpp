@@ -3,6 +3,7 @@
 #include "FormTestaConexao.h"
 #include "HostConfiguration.h"
 #include "TrimmedText.h"
+#include "shared/HandlerGuard.h"
 #include "shared/MessageBox.h"
 #include "shared/widgets/ActionButton.h"
 
@@ -17,7 +18,6 @@
 #include <QLineEdit>
 #include <QStyle>
 #include <QVBoxLayout>
-#include <memory>
 
 namespace {
 
@@ -63,9 +63,11 @@ TFormConfiguraIp::TFormConfiguraIp(QWidget* owner)
     actCancelar = namedAction(this, "actCancelar", QStyle::SP_DialogCancelButton,
                               QStringLiteral("&Cancelar"));
     actProbar = namedAction(this, "actProbar", QStyle::SP_BrowserReload, QStringLiteral("&Probar"));
-    connect(actConfirmar, &QAction::triggered, this, &TFormConfiguraIp::actConfirmarExecute);
+    connect(actConfirmar, &QAction::triggered, this,
+            guarded(this, &TFormConfiguraIp::actConfirmarExecute));
     connect(actCancelar, &QAction::triggered, this, &TFormConfiguraIp::actCancelarExecute);
-    connect(actProbar, &QAction::triggered, this, &TFormConfiguraIp::actProbarExecute);
+    connect(actProbar, &QAction::triggered, this,
+            guarded(this, &TFormConfiguraIp::actProbarExecute));
 
     auto* groupDatabase1 = new QGroupBox(QStringLiteral("Datos del Oracle"), this);
     groupDatabase1->setObjectName(QStringLiteral("groupDatabase1"));
@@ -93,7 +95,7 @@ TFormConfiguraIp::TFormConfiguraIp(QWidget* owner)
     edtHostManual = new QLineEdit(groupDatabase2);
     edtHostManual->setObjectName(QStringLiteral("edtHostManual"));
     edtHostManual->setAlignment(Qt::AlignCenter);
-    edtPorta = new QLineEdit(QStringLiteral("8180"), groupDatabase2);
+    edtPorta = new QLineEdit(groupDatabase2);
     edtPorta->setObjectName(QStringLiteral("edtPorta"));
     edtPorta->setAlignment(Qt::AlignCenter);
     edtPorta->installEventFilter(this);
@@ -135,6 +137,7 @@ TFormConfiguraIp::TFormConfiguraIp(QWidget* owner)
     layout->addWidget(groupDatabase2, 1);
     layout->addLayout(buttons);
     setFixedSize(QSize(419, 193).expandedTo(sizeHint()));
+    clearConfiguration();
 }
 
 void TFormConfiguraIp::setConnectionTestOptions(const TConnectionTest::Options& options)
@@ -185,7 +188,13 @@ bool TFormConfiguraIp::eventFilter(QObject* watched, QEvent* event)
 
 void TFormConfiguraIp::CarregaConfiguracao()
 {
-    fOracleConnection = THostConfiguration::load(fOracleConnection, fTNSIP);
+    try {
+        fOracleConnection = THostConfiguration::load(fOracleConnection, fTNSIP);
+    } catch (...) {
+        // What was shown belongs to another database or schema.
+        clearConfiguration();
+        throw;
+    }
     cbbTipoConfiguracao->setCurrentIndex(
         cbbTipoConfiguracao->findData(static_cast<int>(fOracleConnection.TipoConfiguracao)));
     edtHostManual->setText(trimmedText(fOracleConnection.ip));
@@ -198,6 +207,21 @@ void TFormConfiguraIp::CarregaConfiguracao()
     }
 }
 
+void TFormConfiguraIp::clearConfiguration()
+{
+    TSQLOracleConnection cleared;
+    cleared.logonDatabase = fOracleConnection.logonDatabase;
+    cleared.schema = fOracleConnection.schema;
+    fOracleConnection = cleared;
+    cbbTipoConfiguracao->setCurrentIndex(-1);
+    edtHostManual->setEnabled(true);
+    edtPorta->setEnabled(true);
+    edtHostManual->clear();
+    edtPorta->setText(QStringLiteral("8180"));
+    lbledtDatabase->clear();
+    lbledtSchema->clear();
+}
+
 void TFormConfiguraIp::salvaConfiguracao()
 {
     THostConfiguration::save(fOracleConnection, tipoConfiguracao(), edtHostManual->text(),
@@ -206,11 +230,7 @@ void TFormConfiguraIp::salvaConfiguracao()
 
 void TFormConfiguraIp::actConfirmarExecute()
 {
-    try {
-        salvaConfiguracao();
-    } catch (const std::exception& error) {
-        showError(QString::fromUtf8(error.what()));
-    }
+    salvaConfiguracao();
 }
 
 void TFormConfiguraIp::actCancelarExecute()
@@ -220,14 +240,7 @@ void TFormConfiguraIp::actCancelarExecute()
 
 void TFormConfiguraIp::actProbarExecute()
 {
-    std::unique_ptr<TFormTestaConexao> test;
-    try {
-        test = std::make_unique<TFormTestaConexao>(this, fOracleConnection, tipoConfiguracao(),
-                                                   edtHostManual->text(), edtPorta->text(),
-                                                   fTestOptions);
-    } catch (const std::exception& error) {
-        showError(QString::fromUtf8(error.what()));
-        return;
-    }
-    test->exec();
+    TFormTestaConexao test(this, fOracleConnection, tipoConfiguracao(), edtHostManual->text(),
+                           edtPorta->text(), fTestOptions);
+    test.exec();
 }

@@ -29,7 +29,10 @@ public:
     void setTNSIp(const QString& ip) { fTNSIP = ip; }
 
     // Loads the stored configuration of the record's net service name and schema and shows it.
+    // When the local store cannot be read, the dialog is cleared and the error raised.
     void CarregaConfiguracao();
+    // Shows no configuration: the record keeps its net service name and schema, nothing else.
+    void clearConfiguration();
     // Takes the choice on screen into the record and stores it.
     void salvaConfiguracao();
 

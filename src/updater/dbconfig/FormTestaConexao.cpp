@@ -1,12 +1,11 @@
 #include "FormTestaConexao.h"
 
 #include "StateImages.h"
-#include "shared/MessageBox.h"
+#include "shared/HandlerGuard.h"
 #include "shared/widgets/ActionButton.h"
 #include "shared/widgets/FileDialogs.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -23,11 +22,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-void showError(const QString& text)
-{
-    TMessageBox::show(TMessageBox::Icon::Error, QCoreApplication::applicationName(), text);
-}
 
 QString statusCaption(TConnectionTest::State state)
 {
@@ -66,7 +60,8 @@ TFormTestaConexao::TFormTestaConexao(QWidget* owner, TSQLOracleConnection& recor
     actClose =
         namedAction(this, "actClose", QStyle::SP_DialogCloseButton, QStringLiteral("Cerrar"));
     connect(actProbar, &QAction::triggered, this, &TFormTestaConexao::actProbarExecute);
-    connect(actGravarLog, &QAction::triggered, this, &TFormTestaConexao::actGravarLogExecute);
+    connect(actGravarLog, &QAction::triggered, this,
+            guarded(this, &TFormTestaConexao::actGravarLogExecute));
     connect(actClose, &QAction::triggered, this, &TFormTestaConexao::actCloseExecute);
 
     auto* groupDatabase1 = new QGroupBox(QStringLiteral("Local del Servicio"), this);
@@ -185,11 +180,7 @@ bool TFormTestaConexao::eventFilter(QObject* watched, QEvent* event)
 
 void TFormTestaConexao::executaTeste()
 {
-    try {
-        fTeste->executaTeste();
-    } catch (const std::exception& error) {
-        showError(QString::fromUtf8(error.what()));
-    }
+    runHandler([this] { fTeste->executaTeste(); });
 }
 
 void TFormTestaConexao::actProbarExecute()
@@ -203,13 +194,8 @@ void TFormTestaConexao::actGravarLogExecute()
     const QString fileName = TFileDialogs::getSaveFileName(
         this, actGravarLog->text(), fTeste->proposedLogFileName(),
         QStringLiteral("Archivo de Log (*.log)"), QStringLiteral("log"));
-    if (fileName.isEmpty()) {
-        return;
-    }
-    try {
+    if (!fileName.isEmpty()) {
         fTeste->saveLog(fileName);
-    } catch (const std::exception& error) {
-        showError(QString::fromUtf8(error.what()));
     }
 }
 

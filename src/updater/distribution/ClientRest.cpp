@@ -94,6 +94,7 @@ void TClientRest::addLog(const QString& text)
     if (fLog != nullptr) {
         fLog->append(QStringLiteral("[%1] %2").arg(
             QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat), text));
+        emit logChanged();
     }
 }
 
@@ -270,8 +271,7 @@ QStringList TClientRest::downloadFileThread(const TReceitaRestResult& aReceita,
 void TClientRest::onThreadNotify(TDownloadThread* task)
 {
     const TDownloadState status = task->Status();
-    if (status == TDownloadState::dsValidated || status == TDownloadState::dsComplete ||
-        status == TDownloadState::dsError) {
+    if (status == TDownloadState::dsComplete || status == TDownloadState::dsError) {
         runninList.removeOne(task);
         ++fFileDownloaded;
     }

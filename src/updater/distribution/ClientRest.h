@@ -53,6 +53,10 @@ public:
     void setPingCommand(const QStringList& commandBeforeHost);
     void setTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds idle);
 
+signals:
+    // A line was added to the log; the ping's lines come one by one while it runs.
+    void logChanged();
+
 private:
     void addLog(const QString& text);
     void updateProgress();

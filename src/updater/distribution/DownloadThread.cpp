@@ -16,13 +16,6 @@ TDownloadThread::TDownloadThread(const TSQLArtefato& aArtefato, QString aUrlDown
     fFileManager.checkDirectory(fArtefato.fileUri);
 }
 
-bool TDownloadThread::fileExists()
-{
-    const bool valid = fFileManager.isValidCheckSumSHA1(fArtefato.fileUri, fArtefato.sha1);
-    fStatus = valid ? TDownloadState::dsValidated : TDownloadState::dsError;
-    return valid;
-}
-
 void TDownloadThread::Execute(THttpSession& session)
 {
     fStatus = TDownloadState::dsRunning;

@@ -9,7 +9,7 @@
 
 class THttpSession;
 
-enum class TDownloadState { dsNone, dsRunning, dsValidated, dsComplete, dsError };
+enum class TDownloadState { dsNone, dsRunning, dsComplete, dsError };
 
 // The download of one artefact into the repository. Created and reported on the main thread;
 // Execute runs on the download worker's thread. The artefact is borrowed from the recipe.
@@ -25,9 +25,6 @@ public:
     TDownloadState Status() const { return fStatus.load(); }
     const TSQLArtefato& Artefato() const { return fArtefato; }
     qint64 totalBaixado() const { return ftotalBaixado.load(std::memory_order_relaxed); }
-
-    // The presence test: the repository file with a companion holding the artefact's digest.
-    bool fileExists();
 
     // The download, on the calling (worker) thread. It always ends with `finished`, with status
     // dsComplete or dsError.

@@ -3,7 +3,7 @@
 #include "FFormTNSEditorEditar.h"
 #include "MemTable.h"
 #include "TNSGenerico.h"
-#include "shared/MessageBox.h"
+#include "shared/HandlerGuard.h"
 #include "shared/widgets/ActionButton.h"
 #include "shared/widgets/FileDialogs.h"
 
@@ -16,6 +16,7 @@
 #include <QIdentityProxyModel>
 #include <QLabel>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollBar>
@@ -103,11 +104,14 @@ TFFormTNSEditor::TFFormTNSEditor(QWidget* owner)
     QAction* actBorrar =
         namedAction(this, "actBorrar", QStyle::SP_TrashIcon, QStringLiteral("Borrar"));
     tbPrincipal->addActions({actAtualizar, actAbrir, actGravar, actNovo, actEditar, actBorrar});
-    connect(actAbrir, &QAction::triggered, this, &TFFormTNSEditor::actAbrirExecute);
-    connect(actGravar, &QAction::triggered, this, &TFFormTNSEditor::actGravarExecute);
-    connect(actNovo, &QAction::triggered, this, &TFFormTNSEditor::actNovoExecute);
-    connect(actEditar, &QAction::triggered, this, &TFFormTNSEditor::actEditarExecute);
-    connect(actBorrar, &QAction::triggered, this, &TFFormTNSEditor::actBorrarExecute);
+    connect(actAbrir, &QAction::triggered, this, guarded(this, &TFFormTNSEditor::actAbrirExecute));
+    connect(actGravar, &QAction::triggered, this,
+            guarded(this, &TFFormTNSEditor::actGravarExecute));
+    connect(actNovo, &QAction::triggered, this, guarded(this, &TFFormTNSEditor::actNovoExecute));
+    connect(actEditar, &QAction::triggered, this,
+            guarded(this, &TFFormTNSEditor::actEditarExecute));
+    connect(actBorrar, &QAction::triggered, this,
+            guarded(this, &TFFormTNSEditor::actBorrarExecute));
 
     auto* dsPrincipal = new CaptionedTable(this);
     dsPrincipal->setSourceModel(FTable);
@@ -219,8 +223,9 @@ void TFFormTNSEditor::actAbrirExecute()
     const QString chosen =
         TFileDialogs::getOpenFileName(this, QStringLiteral("Abrir"), QString(), QString());
     if (!chosen.isEmpty()) {
-        AtualizaBarraStatus(QStringLiteral("Opened"), chosen);
+        // A file that cannot be read changes nothing: neither the entries nor the table.
         FListaTNS->LoadFromFile(chosen);
+        AtualizaBarraStatus(QStringLiteral("Opened"), chosen);
     }
     reloadTable();
 }
@@ -228,15 +233,11 @@ void TFFormTNSEditor::actAbrirExecute()
 void TFFormTNSEditor::actGravarExecute()
 {
     const QScopedValueRollback changing(fChangingTable, true);
-    try {
-        FListaTNS->LoadFromDataset(FTable);
-        FListaTNS->SaveToFile(FFileName);
-        AtualizaBarraStatus(QStringLiteral("Saved"), FFileName);
-    } catch (const std::exception& error) {
-        TMessageBox::show(TMessageBox::Icon::Error, QCoreApplication::applicationName(),
-                          QString::fromUtf8(error.what()));
-    }
-    showCurrentRow();
+    // The table's current row moves while the entries are taken from it.
+    const auto follow = qScopeGuard([this] { showCurrentRow(); });
+    FListaTNS->LoadFromDataset(FTable);
+    FListaTNS->SaveToFile(FFileName);
+    AtualizaBarraStatus(QStringLiteral("Saved"), FFileName);
 }
 
 void TFFormTNSEditor::actNovoExecute()

@@ -1,6 +1,7 @@
 #include "FFormTNSEditorEditar.h"
 
 #include "MemTable.h"
+#include "shared/HandlerGuard.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -175,10 +176,12 @@ void TFFormTNSEditorEditar::showEvent(QShowEvent* event)
 {
     if (!fShown) {
         fShown = true;
-        if (FOperation == u"I") {
-            insertDefaults();
-        }
-        showRow();
+        runHandler([this] {
+            if (FOperation == u"I") {
+                insertDefaults();
+            }
+            showRow();
+        });
     }
     QDialog::showEvent(event);
 }
@@ -218,11 +221,13 @@ void TFFormTNSEditorEditar::showRow()
 
 void TFFormTNSEditorEditar::accept()
 {
-    if (FDataSetOrigem.state() == TMemTable::State::Insert ||
-        FDataSetOrigem.state() == TMemTable::State::Edit) {
-        FDataSetOrigem.post();
-    }
-    QDialog::accept();
+    runHandler([this] {
+        if (FDataSetOrigem.state() == TMemTable::State::Insert ||
+            FDataSetOrigem.state() == TMemTable::State::Edit) {
+            FDataSetOrigem.post();
+        }
+        QDialog::accept();
+    });
 }
 
 void TFFormTNSEditorEditar::reject()

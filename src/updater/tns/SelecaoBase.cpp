@@ -6,6 +6,7 @@
 #include "dbconfig/DTPRegistry.h"
 #include "dbconfig/FormConfiguraIp.h"
 #include "platform/UserFolders.h"
+#include "shared/HandlerGuard.h"
 #include "shared/MessageBox.h"
 #include "shared/widgets/DialogOwner.h"
 
@@ -21,14 +22,18 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <exception>
 #include <stdexcept>
 
 namespace {
 
 const QString damagedTnsFile = QStringLiteral("Archivo TNSNAMES.ORA dañado o corrompido.");
+// What the version label shows while no server is chosen.
+const QString versionDesignText = QStringLiteral("1.0.5.169");
 constexpr int compactHeight = 225;
 constexpr int devOpsHeight = 400;
 constexpr int balloonMilliseconds = 2000;
@@ -103,7 +108,7 @@ TfSelecaoBase::TfSelecaoBase(QWidget* owner)
     Label1->setObjectName(QStringLiteral("Label1"));
     cmbSchemas = new QComboBox(cxGroupBox1);
     cmbSchemas->setObjectName(QStringLiteral("cmbSchemas"));
-    lbVers = new QLabel(QStringLiteral("1.0.5.169"), cxGroupBox1);
+    lbVers = new QLabel(versionDesignText, cxGroupBox1);
     lbVers->setObjectName(QStringLiteral("lbVers"));
     QFont versionFont(QStringLiteral("Tahoma"));
     versionFont.setPixelSize(19);
@@ -129,7 +134,7 @@ TfSelecaoBase::TfSelecaoBase(QWidget* owner)
     SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
     SpeedButton2->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
     SpeedButton2->setAutoDefault(false);
-    connect(btnOK, &QPushButton::clicked, this, &TfSelecaoBase::btnOKClick);
+    connect(btnOK, &QPushButton::clicked, this, guarded(this, &TfSelecaoBase::btnOKClick));
     connect(SpeedButton2, &QPushButton::clicked, this, &QDialog::reject);
 
     cxGroupDevOps = new QGroupBox(QStringLiteral("DevOps Config"), this);
@@ -145,8 +150,10 @@ TfSelecaoBase::TfSelecaoBase(QWidget* owner)
         button->setAutoDefault(false);
     }
     connect(btnLoadTns, &QPushButton::clicked, this, &TfSelecaoBase::btnLoadTnsClick);
-    connect(btnConfiguraIP, &QPushButton::clicked, this, &TfSelecaoBase::btnConfiguraIPClick);
-    connect(btnTNSEditor, &QPushButton::clicked, this, &TfSelecaoBase::btnTNSEditorClick);
+    connect(btnConfiguraIP, &QPushButton::clicked, this,
+            guarded(this, &TfSelecaoBase::btnConfiguraIPClick));
+    connect(btnTNSEditor, &QPushButton::clicked, this,
+            guarded(this, &TfSelecaoBase::btnTNSEditorClick));
     auto* devOpsRow = new QHBoxLayout(cxGroupDevOps);
     devOpsRow->addWidget(btnLoadTns);
     devOpsRow->addWidget(btnConfiguraIP);
@@ -172,10 +179,13 @@ TfSelecaoBase::TfSelecaoBase(QWidget* owner)
     setFixedWidth(540);
 
     connect(cmbServidor, &QComboBox::currentTextChanged, lbInstanciaAtual, &QLabel::setText);
-    connect(cmbServidor, &QComboBox::currentIndexChanged, this, &TfSelecaoBase::cmbServidorChanged);
-    connect(cmbSchemas, &QComboBox::currentIndexChanged, this, &TfSelecaoBase::cmbSchemasChanged);
+    connect(cmbServidor, &QComboBox::currentIndexChanged, this,
+            [this] { onSelectionChanged(&TfSelecaoBase::cmbServidorChanged); });
+    connect(cmbSchemas, &QComboBox::currentIndexChanged, this,
+            [this] { onSelectionChanged(&TfSelecaoBase::cmbSchemasChanged); });
 
     btnOK->setEnabled(false);
+    cmbSchemas->setEnabled(false);
     btnLoadTns->hide();
     btnConfiguraIP->hide();
     cmbServidor->show();
@@ -264,9 +274,17 @@ void TfSelecaoBase::loadTnsFile(const QString& path)
         cmbServidor->clear();
     }
     lbInstanciaAtual->clear();
-    cmbServidor->setEnabled(loadServers(path, working().logonDatabase));
+    bool loaded = false;
+    const auto settle = qScopeGuard([this, &loaded] {
+        cmbServidor->setEnabled(loaded);
+        // Choosing no server announces no change, and what the last server brought must go.
+        if (cmbServidor->currentIndex() < 0) {
+            cmbServidorChanged();
+        }
+        validateForm();
+    });
+    loaded = loadServers(path, working().logonDatabase);
     fTnsFileName = path;
-    validateForm();
 }
 
 bool TfSelecaoBase::loadServers(const QString& path, const QString& logonDatabase)
@@ -304,47 +322,79 @@ bool TfSelecaoBase::loadServers(const QString& path, const QString& logonDatabas
     return cmbServidor->count() > 0;
 }
 
+void TfSelecaoBase::onSelectionChanged(void (TfSelecaoBase::*handler)())
+{
+    // Until the dialog is shown its preparation runs, whose errors getDefaultConnection reports.
+    if (!isVisible()) {
+        (this->*handler)();
+        return;
+    }
+    runHandler([this, handler] { (this->*handler)(); });
+}
+
 void TfSelecaoBase::cmbServidorChanged()
 {
     oracleApi.logOff();
     cmbSchemas->setEnabled(!cmbServidor->currentText().isEmpty());
-    if (cmbSchemas->isEnabled()) {
-        const TTNSEntry& entry = fEntries.at(cmbServidor->currentData().toInt());
-        working().logonDatabase = entry.value;
-        // The entry's host is the address "the same host as the TNS entry" stands for.
-        fConfiguraIp->setTNSIp(entry.Host);
-        oracleApi.logOn(working().logonDatabase);
-        loadSchemas();
+    if (!cmbSchemas->isEnabled()) {
+        {
+            const QSignalBlocker quiet(cmbSchemas);
+            cmbSchemas->clear();
+        }
+        lbVers->setText(versionDesignText);
+        fConfiguraIp->clearConfiguration();
+        validateForm();
+        return;
     }
+    const TTNSEntry& entry = fEntries.at(cmbServidor->currentData().toInt());
+    working().logonDatabase = entry.value;
+    // The entry's host is the address "the same host as the TNS entry" stands for.
+    fConfiguraIp->setTNSIp(entry.Host);
+    oracleApi.logOn(working().logonDatabase);
+    loadSchemas();
     validateForm();
 }
 
 void TfSelecaoBase::loadSchemas()
 {
+    // A database whose list cannot be read offers no schema; the error is raised once the
+    // dialog shows that.
+    QStringList schemas;
+    std::exception_ptr failure;
+    try {
+        schemas = oracleApi.getListSchemas();
+    } catch (...) {
+        failure = std::current_exception();
+    }
     {
         const QSignalBlocker quiet(cmbSchemas);
         cmbSchemas->clear();
-        cmbSchemas->addItems(oracleApi.getListSchemas());
+        cmbSchemas->addItems(schemas);
         cmbSchemas->setCurrentIndex(-1);
     }
     cmbSchemas->setCurrentIndex(cmbSchemas->findText(working().schema));
     cmbSchemasChanged();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
 }
 
 void TfSelecaoBase::cmbSchemasChanged()
 {
+    const auto validate = qScopeGuard([this] { validateForm(); });
     lbVers->setText(baseConErrores);
     const QString schema = cmbSchemas->currentText();
-    if (!schema.isEmpty()) {
-        try {
-            lbVers->setText(oracleApi.getSOLVANE_CONFIGSCHEMA(schema));
-            working().schema = schema;
-        } catch (const std::exception&) {
-            // An unreadable version is shown as such.
-        }
+    if (schema.isEmpty()) {
+        fConfiguraIp->clearConfiguration();
+        return;
+    }
+    try {
+        lbVers->setText(oracleApi.getSOLVANE_CONFIGSCHEMA(schema));
+        working().schema = schema;
+    } catch (const std::exception&) {
+        // An unreadable version is shown as such.
     }
     fConfiguraIp->CarregaConfiguracao();
-    validateForm();
 }
 
 void TfSelecaoBase::validateForm()

@@ -58,6 +58,8 @@ private:
     static QString getDefaultTnsFileName();
     void loadTnsFile(const QString& path);
     bool loadServers(const QString& path, const QString& logonDatabase);
+    // Runs a selection handler; once the dialog is shown, an error it raises is shown too.
+    void onSelectionChanged(void (TfSelecaoBase::*handler)());
     void cmbServidorChanged();
     void loadSchemas();
     void cmbSchemasChanged();

@@ -155,11 +155,9 @@ QString valueOf(QStringView text, QStringView keyword)
 
 void TListaTNSGenerico::LoadFromFile(const QString& vsFileName)
 {
+    // Read first: a file that cannot be read leaves the entries as they were.
+    const QString text = QFileInfo(vsFileName).isFile() ? readTextFile(vsFileName) : QString();
     ClearList();
-    if (!QFileInfo(vsFileName).isFile()) {
-        return;
-    }
-    const QString text = readTextFile(vsFileName);
     int state = 0;
     std::unique_ptr<TTNSGenerico> entry;
     for (const QStringView rawLine : splitLines(text)) {

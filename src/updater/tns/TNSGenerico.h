@@ -77,7 +77,8 @@ public:
     void ClearList();
     // Replaces the entries by those of the file written in the editor's layout: one element per
     // line, keywords in upper case. Entries and lines in another layout are left out without a
-    // word; a missing file leaves the list empty.
+    // word; a missing file leaves the list empty. A file that cannot be read raises
+    // std::runtime_error and leaves the list as it was.
     void LoadFromFile(const QString& vsFileName);
     // Replaces the entries by one per record of the table, in table order; moves the table's
     // current record. No table, a closed one or an empty one leaves the list empty.

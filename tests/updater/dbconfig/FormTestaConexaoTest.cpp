@@ -14,8 +14,10 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -134,6 +136,35 @@ TEST_F(FormTestaConexao, AFailedStepShowsErrorAndKeepsTheLaterStepsUnrun)
                     ->toPlainText()
                     .endsWith(QStringLiteral("] ---------Las pruebas se finalizaron con "
                                              "errores---------")));
+}
+
+TEST_F(FormTestaConexao, ThePingsLinesShowWhileItRuns)
+{
+    // A ping that answers three times, slowly, then fails, so that the test stops after it.
+    options.pingCommand = QStringList{
+        QStringLiteral("sh"), QStringLiteral("-c"),
+        QStringLiteral("for n in 1 2 3; do echo \"answer $n from $1\"; sleep 0.4; done; exit 1"),
+        QStringLiteral("ping")};
+    auto dialog = makeDialog();
+    auto* memo = child<QPlainTextEdit>(*dialog, "memoLog");
+    QStringList seen;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] { seen.append(memo->toPlainText()); });
+    look.start(50);
+    dialog->show();
+    waitForTheEnd(*dialog);
+    look.stop();
+
+    EXPECT_TRUE(memo->toPlainText().contains(QStringLiteral("answer 3 from 127.0.0.1")));
+    // Each answer was on screen before the next one came.
+    for (int answer = 1; answer <= 2; ++answer) {
+        const QString shown = QStringLiteral("answer %1 from").arg(answer);
+        const QString next = QStringLiteral("answer %1 from").arg(answer + 1);
+        EXPECT_TRUE(std::any_of(
+            seen.cbegin(), seen.cend(),
+            [&](const QString& text) { return text.contains(shown) && !text.contains(next); }))
+            << "answer " << answer << " only showed with the next one";
+    }
 }
 
 TEST_F(FormTestaConexao, GrabarLogProposesTheNameSavesAndCloses)

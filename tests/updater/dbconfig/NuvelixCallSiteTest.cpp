@@ -3,7 +3,9 @@
 #include "LocalHttpServer.h"
 #include "OracleStandin.h"
 #include "TestSandbox.h"
+#include "core/VoltariManager.h"
 #include "dbconfig/WebBrowser.h"
+#include "shared/AppInstances.h"
 #include "shared/MessageBox.h"
 
 #include <QCoreApplication>
@@ -172,6 +174,42 @@ INSTANTIATE_TEST_SUITE_P(
                     AnswerCase{"NotFound", 404, TTipoResposta::trComProdutoOffLine},
                     AnswerCase{"Failed", 500, TTipoResposta::trComProdutoOffLine},
                     AnswerCase{"Unavailable", 503, TTipoResposta::trComProdutoOffLine}),
+    [](const testing::TestParamInfo<AnswerCase>& info) { return info.param.name; });
+
+// The controller's lookup: what it finds is opened, and handed to the caller.
+class ControllerLookup : public NuvelixCallSiteTest,
+                         public testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(ControllerLookup, OpensWhatItFoundAndHandsItOver)
+{
+    LocalHttpServer server;
+    server.routes().Get(".*", [](const httplib::Request&, httplib::Response& response) {
+        response.status = GetParam().status;
+    });
+    server.start();
+    const QString schema =
+        schemaWithService(QStringLiteral("http://127.0.0.1:%1/nuvelix/").arg(server.port()));
+    // The controller's service works in an installation of its own.
+    qputenv("VOLTARI_PATH", (makeTestFolder("install") / "boot" / "shared" / "").string().c_str());
+    const TAppInstances instances(QStringLiteral("nuvelix-controller-test"));
+    TVoltariManager controller(TCommandLine(QStringLiteral("Voltari.bootstrap.exe"), {}),
+                               instances);
+
+    const TUrlResponse response = controller.getNuvelixUrl(schema, QStringLiteral("STANDIN"));
+    EXPECT_EQ(response.TipoResposta, GetParam().expected);
+    const QString expected = GetParam().expected == TTipoResposta::trComProdutoOnLine
+                                 ? applicationAddress(server.port())
+                                 : productPage;
+    EXPECT_EQ(response.Url, expected);
+    ASSERT_EQ(fOpened.size(), 1U);
+    EXPECT_EQ(fOpened[0], QUrl(expected));
+    EXPECT_TRUE(fShown.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ControllerLookup,
+    testing::Values(AnswerCase{"ApplicationAnswers", 200, TTipoResposta::trComProdutoOnLine},
+                    AnswerCase{"ApplicationIsMissing", 404, TTipoResposta::trComProdutoOffLine}),
     [](const testing::TestParamInfo<AnswerCase>& info) { return info.param.name; });
 
 struct RedirectCase {

@@ -1,7 +1,9 @@
 #include "tns/FFormTNSEditor.h"
 
 #include "ModalDialogs.h"
+#include "QtPrinting.h"
 #include "TnsFiles.h"
+#include "UnreadableFile.h"
 #include "shared/widgets/FileDialogs.h"
 #include "tns/FFormTNSEditorEditar.h"
 #include "tns/MemTable.h"
@@ -285,6 +287,34 @@ TEST_F(FFormTNSEditor, AbrirCancelledRebuildsFromTheLastLoadedEntries)
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(rows(editor.tbPrincipal()), (QStringList{prod, test}));
     EXPECT_EQ(status("statusOperation"), QStringLiteral("Loaded"));
+}
+
+TEST_F(FFormTNSEditor, AbrirOnAFileThatCannotBeReadShowsWhyAndChangesNothing)
+{
+    const QString other = writeTestFile("other", entry("REMOTE", "db9", "RMT"), "other.ora");
+    TFileDialogs::setAnswerer([&](const TFileDialogs::Request&) { return other; });
+    action("actBorrar")->trigger();
+    editor.show();
+    {
+        const MessageBoxRecorder boxes;
+        const UnreadableFile unreadable(other);
+        action("actAbrir")->trigger();
+        ASSERT_EQ(boxes.texts.size(), 1);
+        EXPECT_TRUE(boxes.texts[0].startsWith(other + QStringLiteral(": ")))
+            << boxes.texts[0].toStdString();
+    }
+    EXPECT_TRUE(editor.isVisible());
+    EXPECT_EQ(rows(editor.tbPrincipal()), QStringList{prod});
+    EXPECT_EQ(status("statusOperation"), QStringLiteral("Loaded"));
+
+    // The editor goes on: the entries last loaded are still there, and the file opens now.
+    TFileDialogs::setAnswerer([](const TFileDialogs::Request&) { return QString(); });
+    action("actAbrir")->trigger();
+    EXPECT_EQ(rows(editor.tbPrincipal()), (QStringList{prod, test}));
+    TFileDialogs::setAnswerer([&](const TFileDialogs::Request&) { return other; });
+    action("actAbrir")->trigger();
+    EXPECT_EQ(rows(editor.tbPrincipal()),
+              QStringList{QStringLiteral("REMOTE|TCP|db9|1521|DEDICATED|RMT|")});
 }
 
 TEST_F(FFormTNSEditor, AbrirAnotherFileThenGrabarWritesTheEditorsOwnFile)

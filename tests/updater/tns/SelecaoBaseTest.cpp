@@ -4,17 +4,25 @@
 #include "OracleStandin.h"
 #include "QtPrinting.h"
 #include "TestFiles.h"
+#include "UnreadableFile.h"
 #include "dbconfig/DTPRegistry.h"
+#include "dbconfig/FormConfiguraIp.h"
+#include "dbconfig/HostConfiguration.h"
 #include "tns/DefaultTnsFile.h"
+#include "tns/FFormTNSEditor.h"
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -41,13 +49,68 @@ protected:
     {
         QByteArray text;
         for (const QString& name : names) {
-            text += QStringLiteral("%1 = (DESCRIPTION = (ADDRESS = (PROTOCOL = TCP)(HOST = "
-                                   "127.0.0.1)(PORT = %2))(CONNECT_DATA = (SERVICE_NAME = "
-                                   "erpstandin)))\r\n")
-                        .arg(name, fPort)
-                        .toUtf8();
+            text += tnsEntry(name, QStringLiteral("erpstandin"));
         }
         writeTestFile(defaultTnsFileName(), text);
+    }
+
+    // An entry naming a database of the stand-in's server.
+    QByteArray tnsEntry(const QString& name, const QString& database) const
+    {
+        return QStringLiteral("%1 = (DESCRIPTION = (ADDRESS = (PROTOCOL = TCP)(HOST = "
+                              "127.0.0.1)(PORT = %2))(CONNECT_DATA = (SERVICE_NAME = %3)))\r\n")
+            .arg(name, fPort, database)
+            .toUtf8();
+    }
+
+    // Runs the selection for STANDIN and EMPRESA1 as the user left it; `act` works on the shown
+    // dialog while message boxes are recorded, then confirms it. The record it confirmed.
+    static TSQLOracleConnection select(const std::function<void(TfSelecaoBase&)>& act,
+                                       MessageBoxRecorder& boxes)
+    {
+        TSQLOracleConnection R = record(QStringLiteral("STANDIN"), QStringLiteral("EMPRESA1"));
+        bool acted = false;
+        whenModalShown([&](QWidget* shown) {
+            auto* dialog = qobject_cast<TfSelecaoBase*>(shown);
+            ASSERT_NE(dialog, nullptr);
+            acted = true;
+            act(*dialog);
+            boxes.texts.clear();
+            child<QPushButton>(dialog, "btnOK")->click();
+        });
+        EXPECT_TRUE(TfSelecaoBase::getDefaultConnection(R, true));
+        EXPECT_TRUE(acted);
+        EXPECT_EQ(boxes.texts, QStringList()) << "the selection must end without an error";
+        return R;
+    }
+
+    // Opens the TNS editor from the dialog; `meanwhile` runs while the editor is shown.
+    static void throughTheTnsEditor(TfSelecaoBase& dialog, const std::function<void()>& meanwhile)
+    {
+        whenModalShown([&](QWidget* editor) {
+            ASSERT_NE(qobject_cast<TFFormTNSEditor*>(editor), nullptr);
+            meanwhile();
+            editor->close();
+        });
+        child<QPushButton>(&dialog, "btnTNSEditor")->click();
+    }
+
+    // The shown dialog chose STANDIN and EMPRESA1 and may be confirmed.
+    static void expectTheUsualChoice(TfSelecaoBase& dialog)
+    {
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(child<QComboBox>(&dialog, "cmbServidor")->currentText(),
+                  QStringLiteral("STANDIN"));
+        EXPECT_EQ(child<QComboBox>(&dialog, "cmbSchemas")->currentText(),
+                  QStringLiteral("EMPRESA1"));
+        EXPECT_EQ(child<QLabel>(&dialog, "lbVers")->text(), QStringLiteral("10.2.0.1"));
+        EXPECT_TRUE(child<QPushButton>(&dialog, "btnOK")->isEnabled());
+    }
+
+    static void choose(TfSelecaoBase& dialog, const char* list, const QString& item)
+    {
+        auto* combo = child<QComboBox>(&dialog, list);
+        combo->setCurrentIndex(combo->findText(item));
     }
 
     static TSQLOracleConnection record(const QString& logonDatabase, const QString& schema)
@@ -119,6 +182,7 @@ TEST_F(Selection, WithSeveralEntriesAndNothingRememberedNothingIsChosen)
     EXPECT_EQ(servers->currentIndex(), -1);
     EXPECT_EQ(servers->count(), 2);
     EXPECT_EQ(schemas->count(), 0);
+    EXPECT_FALSE(schemas->isEnabled());
     EXPECT_FALSE(child<QPushButton>(&dialog, "btnOK")->isEnabled());
     EXPECT_EQ(child<QLabel>(&dialog, "lbVers")->text(), QStringLiteral("1.0.5.169"));
     EXPECT_EQ(dialog.errorMark(servers),
@@ -162,6 +226,7 @@ TEST_F(Selection, FilesThatCannotServeAreReportedEachInItsWay)
         dialog.initFromConnection(TSQLOracleConnection());
         EXPECT_TRUE(logMessages(dialog).contains(QStringLiteral("Invalid TNS Path : ") + outside));
         EXPECT_EQ(child<QComboBox>(&dialog, "cmbServidor")->count(), 0);
+        EXPECT_FALSE(child<QComboBox>(&dialog, "cmbSchemas")->isEnabled());
         EXPECT_EQ(boxes.texts, QStringList());
     }
 
@@ -176,6 +241,7 @@ TEST_F(Selection, FilesThatCannotServeAreReportedEachInItsWay)
                                    "Archivo TNSNAMES.ORA dañado.\r\nCorrija el archivo y vuelva a "
                                    "intentarlo.")});
         EXPECT_FALSE(child<QComboBox>(&dialog, "cmbServidor")->isEnabled());
+        EXPECT_FALSE(child<QComboBox>(&dialog, "cmbSchemas")->isEnabled());
         EXPECT_FALSE(child<QPushButton>(&dialog, "btnOK")->isEnabled());
     }
 
@@ -236,5 +302,214 @@ TEST_F(Selection, TheFourthDoubleClickOpensDevOps)
     EXPECT_EQ(logMessages(dialog).last(),
               QStringLiteral("Opción no más disponible - Utilice el TNS Editor"));
 }
+
+struct ServerCase {
+    const char* name;
+    // The stand-in server's database the entry names.
+    const char* database;
+    // A piece of the database's text that the box shows.
+    const char* shown;
+};
+
+class ChoosingAServer : public Selection, public testing::WithParamInterface<ServerCase> {};
+
+TEST_P(ChoosingAServer, ThatCannotListSchemasShowsWhyAndTheDialogGoesOn)
+{
+    writeTestFile(defaultTnsFileName(),
+                  tnsEntry(QStringLiteral("STANDIN"), QStringLiteral("erpstandin")) +
+                      tnsEntry(QStringLiteral("OTRA"), QString::fromLatin1(GetParam().database)));
+    MessageBoxRecorder boxes;
+    const TSQLOracleConnection R = select(
+        [&](TfSelecaoBase& dialog) {
+            expectTheUsualChoice(dialog);
+            choose(dialog, "cmbServidor", QStringLiteral("OTRA"));
+            ASSERT_EQ(boxes.texts.size(), 1);
+            EXPECT_TRUE(boxes.texts[0].contains(QString::fromLatin1(GetParam().shown)))
+                << boxes.texts[0].toStdString();
+            EXPECT_TRUE(dialog.isVisible());
+            auto* schemas = child<QComboBox>(&dialog, "cmbSchemas");
+            EXPECT_EQ(schemas->count(), 0);
+            EXPECT_TRUE(schemas->isEnabled());
+            EXPECT_EQ(child<QLabel>(&dialog, "lbVers")->text(),
+                      QStringLiteral("BASE CON ERRORES!"));
+            EXPECT_EQ(dialog.errorMark(schemas), QStringLiteral("Seleccione una base de datos!"));
+            EXPECT_FALSE(child<QPushButton>(&dialog, "btnOK")->isEnabled());
+            EXPECT_EQ(dialog.configuraIp().OracleConnection().porta, 0);
+
+            choose(dialog, "cmbServidor", QStringLiteral("STANDIN"));
+            expectTheUsualChoice(dialog);
+        },
+        boxes);
+    EXPECT_EQ(R.logonDatabase, QStringLiteral("STANDIN"));
+    EXPECT_EQ(R.schema, QStringLiteral("EMPRESA1"));
+    EXPECT_EQ(R.porta, 8180);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChoosingAServer,
+    testing::Values(ServerCase{"WhoseDatabaseLacksTheCatalogue", "postgres", "all_users"},
+                    ServerCase{"ThatRefusesTheLogon", "nosuchdatabase", "nosuchdatabase"}),
+    [](const testing::TestParamInfo<ServerCase>& info) { return info.param.name; });
+
+TEST_F(Selection, ALocalStoreThatFailsWhenASchemaIsChosenIsShownAndTheDialogGoesOn)
+{
+    writeTns({QStringLiteral("STANDIN")});
+    MessageBoxRecorder boxes;
+    const QString store = THostConfiguration::storeFileName();
+    const TSQLOracleConnection R = select(
+        [&](TfSelecaoBase& dialog) {
+            expectTheUsualChoice(dialog);
+            ASSERT_TRUE(QFile::remove(store));
+            writeTestFile(store, QByteArray(4096, 'x'));
+            choose(dialog, "cmbSchemas", QStringLiteral("ERP02"));
+            ASSERT_EQ(boxes.texts.size(), 1);
+            EXPECT_FALSE(boxes.texts[0].isEmpty());
+            EXPECT_TRUE(dialog.isVisible());
+            EXPECT_EQ(child<QLabel>(&dialog, "lbVers")->text(), QStringLiteral("2.3.0.7"));
+            // Nothing of EMPRESA1's host configuration stays with ERP02.
+            const TSQLOracleConnection& shown = dialog.configuraIp().OracleConnection();
+            EXPECT_EQ(shown.schema, QStringLiteral("ERP02"));
+            EXPECT_EQ(shown.ip, QString());
+            EXPECT_EQ(shown.porta, 0);
+
+            ASSERT_TRUE(QFile::remove(store));
+            choose(dialog, "cmbSchemas", QStringLiteral("EMPRESA1"));
+            expectTheUsualChoice(dialog);
+        },
+        boxes);
+    EXPECT_EQ(R.schema, QStringLiteral("EMPRESA1"));
+    EXPECT_EQ(R.porta, 8180);
+}
+
+struct DamageCase {
+    const char* name;
+    // What becomes of the TNS file while the editor is shown; the object lives until the
+    // file is mended.
+    std::function<std::shared_ptr<void>(const QString& path)> damage;
+    // The beginning of the box's text; "%1" stands for the file's path.
+    const char* shown;
+};
+
+class ReloadAfterTheTnsEditor : public Selection, public testing::WithParamInterface<DamageCase> {};
+
+TEST_P(ReloadAfterTheTnsEditor, OfAFileThatCannotBeDecodedShowsWhyAndTheDialogGoesOn)
+{
+    writeTns({QStringLiteral("STANDIN"), QStringLiteral("OTRA")});
+    MessageBoxRecorder boxes;
+    const QString path = defaultTnsFileName();
+    select(
+        [&](TfSelecaoBase& dialog) {
+            expectTheUsualChoice(dialog);
+            std::shared_ptr<void> damaged;
+            throughTheTnsEditor(dialog, [&] { damaged = GetParam().damage(path); });
+            ASSERT_EQ(boxes.texts.size(), 1);
+            EXPECT_TRUE(boxes.texts[0].startsWith(
+                QString::fromUtf8(GetParam().shown).replace(QStringLiteral("%1"), path)))
+                << boxes.texts[0].toStdString();
+            EXPECT_TRUE(dialog.isVisible());
+            EXPECT_EQ(child<QComboBox>(&dialog, "cmbServidor")->count(), 0);
+            EXPECT_FALSE(child<QComboBox>(&dialog, "cmbServidor")->isEnabled());
+            EXPECT_FALSE(child<QComboBox>(&dialog, "cmbSchemas")->isEnabled());
+            EXPECT_EQ(child<QLabel>(&dialog, "lbVers")->text(), QStringLiteral("1.0.5.169"));
+            EXPECT_FALSE(child<QPushButton>(&dialog, "btnOK")->isEnabled());
+
+            damaged.reset();
+            throughTheTnsEditor(dialog, [&] {
+                writeTns({QStringLiteral("STANDIN"), QStringLiteral("OTRA")});
+            });
+            expectTheUsualChoice(dialog);
+        },
+        boxes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReloadAfterTheTnsEditor,
+    testing::Values(DamageCase{"Damaged",
+                               [](const QString& path) {
+                                   writeTestFile(
+                                       path,
+                                       "STANDIN = (DESCRIPTION = (ADDRESS = (PROTOCOL = TCP)\r\n");
+                                   return std::shared_ptr<void>();
+                               },
+                               "TNSNAMES.ORA: la entrada de la línea 1 no se cierra"},
+                    DamageCase{"Unreadable",
+                               [](const QString& path) {
+                                   return std::shared_ptr<void>(
+                                       std::make_shared<UnreadableFile>(path));
+                               },
+                               "%1: "}),
+    [](const testing::TestParamInfo<DamageCase>& info) { return info.param.name; });
+
+struct ReloadCase {
+    const char* name;
+    // The TNS file the editor leaves: entries as "NAME=database".
+    QStringList entries;
+    // What the reload leads to.
+    bool serverChosen;
+    const char* version;
+    int boxes;
+};
+
+class ReloadChoosingNothing : public Selection, public testing::WithParamInterface<ReloadCase> {};
+
+TEST_P(ReloadChoosingNothing, LeavesNothingOfTheEarlierChoiceBehind)
+{
+    const ReloadCase& c = GetParam();
+    writeTns({QStringLiteral("STANDIN"), QStringLiteral("OTRA")});
+    // A host configuration of its own, so that a stale one would show.
+    TSQLOracleConnection stored = record(QStringLiteral("STANDIN"), QStringLiteral("EMPRESA1"));
+    THostConfiguration::save(stored, TTipoConfiguracao::tpManual, QStringLiteral("127.0.0.7"),
+                             QStringLiteral("9090"));
+    const MessageBoxRecorder boxes;
+    TfSelecaoBase dialog;
+    dialog.initFromConnection(record(QStringLiteral("STANDIN"), QStringLiteral("EMPRESA1")));
+    dialog.show();
+    ASSERT_EQ(dialog.configuraIp().OracleConnection().porta, 9090);
+    ASSERT_EQ(child<QLabel>(&dialog, "lbVers")->text(), QStringLiteral("10.2.0.1"));
+
+    throughTheTnsEditor(dialog, [&] {
+        QByteArray tns;
+        for (const QString& entry : c.entries) {
+            tns += tnsEntry(entry.section(u'=', 0, 0), entry.section(u'=', 1));
+        }
+        writeTestFile(defaultTnsFileName(), tns);
+    });
+    EXPECT_EQ(boxes.texts.size(), c.boxes) << boxes.texts.join(u'\n').toStdString();
+    auto* servers = child<QComboBox>(&dialog, "cmbServidor");
+    auto* schemas = child<QComboBox>(&dialog, "cmbSchemas");
+    auto* version = child<QLabel>(&dialog, "lbVers");
+    EXPECT_EQ(servers->currentIndex() >= 0, c.serverChosen);
+    EXPECT_EQ(schemas->isEnabled(), c.serverChosen);
+    EXPECT_EQ(schemas->count(), 0);
+    EXPECT_EQ(version->text(), QString::fromUtf8(c.version));
+    EXPECT_EQ(dialog.errorMark(version),
+              c.serverChosen ? QStringLiteral("BASE CON ERRORES!") : QString());
+    EXPECT_EQ(dialog.errorMark(schemas), QStringLiteral("Seleccione una base de datos!"));
+    EXPECT_EQ(dialog.errorMark(servers).isEmpty(), c.serverChosen);
+    EXPECT_FALSE(child<QPushButton>(&dialog, "btnOK")->isEnabled());
+    const TSQLOracleConnection& shown = dialog.configuraIp().OracleConnection();
+    EXPECT_EQ(shown.ip, QString());
+    EXPECT_EQ(shown.porta, 0);
+    EXPECT_EQ(dialog.configuraIp().findChild<QLineEdit*>(QStringLiteral("lbledtSchema"))->text(),
+              QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReloadChoosingNothing,
+                         testing::Values(ReloadCase{"NoEntryLeft", {}, false, "1.0.5.169", 1},
+                                         ReloadCase{"NoEntryNamesTheServer",
+                                                    {QStringLiteral("OTRA=erpstandin"),
+                                                     QStringLiteral("TERCERA=erpstandin")},
+                                                    false,
+                                                    "1.0.5.169",
+                                                    0},
+                                         ReloadCase{"NoSchemaOnTheServer",
+                                                    {QStringLiteral("STANDIN=nosuchdatabase"),
+                                                     QStringLiteral("OTRA=erpstandin")},
+                                                    true,
+                                                    "BASE CON ERRORES!",
+                                                    1}),
+                         [](const testing::TestParamInfo<ReloadCase>& info) {
+                             return info.param.name;
+                         });
 
 } // namespace
