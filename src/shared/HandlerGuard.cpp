@@ -5,17 +5,25 @@
 #include <QCoreApplication>
 #include <exception>
 
+QString errorMessage(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& raised) {
+        return QString::fromUtf8(raised.what());
+    } catch (...) {
+        return QStringLiteral("Error desconocido.");
+    }
+}
+
 bool runHandler(const std::function<void()>& handler)
 {
-    QString message;
     try {
         handler();
         return true;
-    } catch (const std::exception& error) {
-        message = QString::fromUtf8(error.what());
     } catch (...) {
-        message = QStringLiteral("Error desconocido.");
+        TMessageBox::show(TMessageBox::Icon::Error, QCoreApplication::applicationName(),
+                          errorMessage(std::current_exception()));
     }
-    TMessageBox::show(TMessageBox::Icon::Error, QCoreApplication::applicationName(), message);
     return false;
 }

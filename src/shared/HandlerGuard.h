@@ -1,6 +1,11 @@
 #pragma once
 
+#include <QString>
+#include <exception>
 #include <functional>
+
+// The message of a raised error as the user is shown it.
+QString errorMessage(const std::exception_ptr& error);
 
 // Runs what a window does for one event. An error it raises is shown in an error box with its
 // message and goes no further: no exception may unwind through the event loop, and the window

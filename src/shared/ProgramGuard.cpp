@@ -1,17 +1,15 @@
 #include "ProgramGuard.h"
 
+#include "HandlerGuard.h"
 #include "MessageBox.h"
-
-#include <exception>
 
 int runGuarded(const QString& caption, const std::function<int()>& body)
 {
     try {
         return body();
-    } catch (const std::exception& error) {
-        TMessageBox::show(TMessageBox::Icon::Error, caption, QString::fromUtf8(error.what()));
     } catch (...) {
-        TMessageBox::show(TMessageBox::Icon::Error, caption, QStringLiteral("Error desconocido."));
+        TMessageBox::show(TMessageBox::Icon::Error, caption,
+                          errorMessage(std::current_exception()));
     }
     return 1;
 }

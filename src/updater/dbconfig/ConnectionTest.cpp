@@ -5,6 +5,7 @@
 #include "TrimmedText.h"
 #include "VoltariConnectionFactory.h"
 #include "distribution/ClientRest.h"
+#include "shared/HandlerGuard.h"
 #include "tns/TextFiles.h"
 
 #include <QDir>
@@ -132,11 +133,8 @@ TConnectionTest::State TConnectionTest::runInBackground(const std::function<bool
     const std::unique_ptr<QThread> thread(QThread::create([&] {
         try {
             state = work() ? Passed : Failed;
-        } catch (const std::exception& e) {
-            error = QString::fromUtf8(e.what());
-            state = Failed;
         } catch (...) {
-            error = QStringLiteral("Error desconocido.");
+            error = errorMessage(std::current_exception());
             state = Failed;
         }
     }));
