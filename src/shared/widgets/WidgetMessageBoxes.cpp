@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QClipboard>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QShortcut>
@@ -28,6 +29,23 @@ void copyOnRequest(QMessageBox& box)
     });
 }
 
+// Wide enough for its title: a short text would make a box whose title bar cuts its caption
+// (the selection dialog's warnings carry the dialog's long title).
+void fitTitle(QMessageBox& box)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (grid == nullptr) {
+        return;
+    }
+    // Room beside the caption for the title bar's icon and buttons.
+    constexpr int titleBarExtras = 120;
+    QFont caption = box.font();
+    caption.setBold(true);
+    const int width = QFontMetrics(caption).horizontalAdvance(box.windowTitle()) + titleBarExtras;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 } // namespace
 
 void bindWidgetMessageBoxes()
@@ -41,6 +59,7 @@ void bindWidgetMessageBoxes()
                                             : QMessageBox::NoIcon;
         QMessageBox box(shown, caption, text, QMessageBox::Ok, dialogOwner());
         copyOnRequest(box);
+        fitTitle(box);
         box.exec();
     });
 }

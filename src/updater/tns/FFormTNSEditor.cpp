@@ -220,8 +220,10 @@ void TFFormTNSEditor::reloadTable()
 
 void TFFormTNSEditor::actAbrirExecute()
 {
+    // Starts beside the editor's own file rather than in the program's working folder.
+    const QString folder = FFileName.isEmpty() ? QString() : QFileInfo(FFileName).path();
     const QString chosen =
-        TFileDialogs::getOpenFileName(this, QStringLiteral("Abrir"), QString(), QString());
+        TFileDialogs::getOpenFileName(this, QStringLiteral("Abrir"), folder, QString());
     if (!chosen.isEmpty()) {
         // A file that cannot be read changes nothing: neither the entries nor the table.
         FListaTNS->LoadFromFile(chosen);

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -277,6 +278,7 @@ TEST_F(FFormTNSEditor, AbrirCancelledRebuildsFromTheLastLoadedEntries)
     TFileDialogs::setAnswerer([&](const TFileDialogs::Request& request) {
         EXPECT_EQ(request.kind, TFileDialogs::Request::Kind::Open);
         EXPECT_EQ(request.filter, QString());
+        EXPECT_EQ(request.proposed, QFileInfo(file).path());
         ++asked;
         return QString();
     });
