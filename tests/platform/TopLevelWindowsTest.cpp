@@ -73,8 +73,13 @@ TEST_F(TopLevelWindows, BringsAProcessWindowToTheFront)
 #ifdef _WIN32
     EXPECT_TRUE(waitUntil([&] { return GetForegroundWindow() == asWindow(firstWindows[0]); }, 5s));
 #else
-    EXPECT_TRUE(x11desktop::isAbove(firstWindows[0], secondWindows[0]));
-    EXPECT_EQ(x11desktop::inputFocus(), firstWindows[0]);
+    // A window manager acts on the request a moment later.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return x11desktop::isAbove(firstWindows[0], secondWindows[0]) &&
+                   x11desktop::inputFocus() == firstWindows[0];
+        },
+        5s));
 #endif
 }
 

@@ -56,8 +56,13 @@ TEST(AppInstances, ASecondUpdaterEndsAtOnceAndBringsTheFirstToTheFront)
 
     const auto second = startRegistered(QStringLiteral("second"));
     EXPECT_EQ(second->waitForExit(20s), 0);
-    EXPECT_TRUE(x11desktop::isAbove(firstWindows[0], coverWindows[0]));
-    EXPECT_EQ(x11desktop::inputFocus(), firstWindows[0]);
+    // A window manager acts on the request a moment later.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return x11desktop::isAbove(firstWindows[0], coverWindows[0]) &&
+                   x11desktop::inputFocus() == firstWindows[0];
+        },
+        5s));
     EXPECT_EQ(instances.ProcessIDs(), (QList<platform::ProcessId>{first->pid(), cover.pid()}));
 }
 
