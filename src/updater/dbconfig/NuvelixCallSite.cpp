@@ -4,19 +4,15 @@
 #include "VoltariSettings.h"
 #include "WebBrowser.h"
 #include "distribution/BlockingRequest.h"
-#include "distribution/NetworkSettings.h"
 
 #include <QDateTime>
 #include <QUrl>
 
-namespace {
-
-// Enough for a login page behind a load balancer; a loop ends here.
-constexpr int maximumRedirects = 10;
-
-} // namespace
-
-TNuvelixCallSite::TNuvelixCallSite() = default;
+TNuvelixCallSite::TNuvelixCallSite(TTransportSettings transport)
+    : fTransport(std::move(transport))
+{
+    fTransport.userAgent = QStringLiteral("Nuvelix");
+}
 
 TNuvelixCallSite::~TNuvelixCallSite() = default;
 
@@ -72,12 +68,7 @@ bool TNuvelixCallSite::isSiteOnLine(const QString& url) const
     if (TVoltariConnectionFactory::getPortFromUrl(url).isEmpty()) {
         return false;
     }
-    QNetworkRequest request = serviceRequest(QUrl(url));
-    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Nuvelix"));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setMaximumRedirectsAllowed(maximumRedirects);
-    const int status = TBlockingRequest().getStatus(request);
+    const int status = TBlockingRequest(fTransport).getStatus(QNetworkRequest(QUrl(url)));
     // 401: the application is there and asks for a login.
     return status == 200 || status == 401;
 }

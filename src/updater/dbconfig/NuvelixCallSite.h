@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OracleApi.h"
+#include "distribution/TransportSettings.h"
 #include "distribution/UrlResponse.h"
 
 #include <QString>
@@ -12,7 +13,8 @@
 // with a database session of its own.
 class TNuvelixCallSite final {
 public:
-    TNuvelixCallSite();
+    // The status probe travels through `transport`, under the agent name "Nuvelix".
+    explicit TNuvelixCallSite(TTransportSettings transport = TTransportSettings::fromSettings());
     ~TNuvelixCallSite();
     Q_DISABLE_COPY_MOVE(TNuvelixCallSite)
 
@@ -32,6 +34,7 @@ private:
     // 200 or 401 at the address, after redirects.
     bool isSiteOnLine(const QString& url) const;
 
+    TTransportSettings fTransport;
     TOracleApi fOracleApi;
     std::unique_ptr<QStringList> fLog;
 };

@@ -42,6 +42,18 @@ QString TVoltariSettings::caCertificateFile()
     return setting("VOLTARI_CA_FILE", QStringLiteral("CaCertificateFile"), QString());
 }
 
+QString TVoltariSettings::proxyUrl()
+{
+    return setting("VOLTARI_PROXY_URL", QStringLiteral("ProxyUrl"), QString());
+}
+
+QString TVoltariSettings::proxyPassword()
+{
+    const std::optional<std::string> stored =
+        platform::registry::readProtectedSecret(registryKeyPath.toStdString(), "ProxyPassword");
+    return stored ? QString::fromStdString(*stored) : QString();
+}
+
 QString TVoltariSettings::oracleDriver()
 {
     return setting("VOLTARI_ORACLE_DRIVER", QStringLiteral("OracleDriver"),

@@ -22,6 +22,13 @@ public:
     // An extra CA certificate file for a private update server; empty for the system's trusted
     // certificates only (VOLTARI_CA_FILE, "CaCertificateFile").
     static QString caCertificateFile();
+    // The proxy of the updater's requests, "http://[user[:password]@]host:port" or
+    // "socks5://..."; empty for the system's proxy (VOLTARI_PROXY_URL, "ProxyUrl").
+    static QString proxyUrl();
+    // The proxy's password when the proxy address names a user without one: the value
+    // "ProxyPassword" where the system can keep it protected for the user (Windows). Never
+    // logged or shown.
+    static QString proxyPassword();
 
     // The Qt SQL driver that speaks to Oracle (VOLTARI_ORACLE_DRIVER, "OracleDriver"): by
     // default QOCI where the build ships Qt's Oracle driver (Windows), QPSQL and the PostgreSQL

@@ -1,5 +1,7 @@
 #include "ArtefactTransfer.h"
 
+#include "ReplyDeadline.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
@@ -22,15 +24,17 @@ TArtefactTransfer::~TArtefactTransfer()
     }
 }
 
-void TArtefactTransfer::start(const QNetworkRequest& request, const QString& target,
-                              const QString& expectedSha1)
+void TArtefactTransfer::start(const TTransportSettings& transport, const QUrl& url,
+                              const QString& target, const QString& expectedSha1)
 {
     if (!fSink.open(target, expectedSha1)) {
         QMetaObject::invokeMethod(
             this, [this] { emit finished(false, false); }, Qt::QueuedConnection);
         return;
     }
-    fReply = fNetwork.get(request);
+    fNetwork.setProxy(transport.proxyFor(url));
+    fReply = fNetwork.get(transport.request(url));
+    new TReplyDeadline(*fReply, transport);
     fReply->setReadBufferSize(readBufferSize);
     connect(fReply, &QNetworkReply::readyRead, this, &TArtefactTransfer::readAvailable);
     connect(fReply, &QNetworkReply::finished, this, &TArtefactTransfer::complete);

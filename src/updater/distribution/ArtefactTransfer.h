@@ -1,9 +1,9 @@
 #pragma once
 
 #include "ArtefactSink.h"
+#include "TransportSettings.h"
 
 #include <QByteArray>
-#include <QNetworkRequest>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -11,8 +11,9 @@
 class QNetworkAccessManager;
 class QNetworkReply;
 
-// One download into a file (see TArtefactSink) through Qt's network access, served by the
-// event loop of the thread it lives on.
+// One download into a file (see TArtefactSink) through Qt's network access and the given
+// transport (proxy, certificates, redirects, time limits), served by the event loop of the
+// thread it lives on.
 class TArtefactTransfer final : public QObject {
     Q_OBJECT
 
@@ -21,7 +22,8 @@ public:
     ~TArtefactTransfer() override;
 
     // `expectedSha1` empty: any complete transfer is accepted.
-    void start(const QNetworkRequest& request, const QString& target, const QString& expectedSha1);
+    void start(const TTransportSettings& transport, const QUrl& url, const QString& target,
+               const QString& expectedSha1);
 
     qint64 received() const { return fSink.received(); }
     const QString& digest() const { return fSink.digest(); }

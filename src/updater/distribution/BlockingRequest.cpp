@@ -1,9 +1,14 @@
 #include "BlockingRequest.h"
 
+#include "ReplyDeadline.h"
+
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QTimer>
+
+TBlockingRequest::TBlockingRequest(TTransportSettings transport)
+    : fTransport(std::move(transport))
+{}
 
 QByteArray TBlockingRequest::get(const QNetworkRequest& request) const
 {
@@ -23,30 +28,25 @@ int TBlockingRequest::getStatus(const QNetworkRequest& request) const
 TBlockingRequest::Answer TBlockingRequest::run(const QNetworkRequest& request,
                                                const QByteArray* body) const
 {
+    QNetworkRequest prepared = fTransport.request(request.url());
+    for (const QByteArray& header : request.rawHeaderList()) {
+        prepared.setRawHeader(header, request.rawHeader(header));
+    }
     QNetworkAccessManager network;
-    QNetworkReply* reply = body != nullptr ? network.post(request, *body) : network.get(request);
+    network.setProxy(fTransport.proxyFor(request.url()));
+    QNetworkReply* reply = body != nullptr ? network.post(prepared, *body) : network.get(prepared);
+    const TReplyDeadline* deadline = new TReplyDeadline(*reply, fTransport);
     QEventLoop loop;
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    watchdog.start(connectTimeout);
-    bool timedOut = false;
-    QObject::connect(&watchdog, &QTimer::timeout, &loop, [&] {
-        timedOut = true;
-        reply->abort();
-    });
-    const auto progressed = [&] {
-        watchdog.start(idleTimeout);
-    };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, progressed);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, progressed);
-    QObject::connect(reply, &QNetworkReply::uploadProgress, &loop, progressed);
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     if (!reply->isFinished()) {
         loop.exec();
     }
-    // An HTTP error status still carries the service's page; a transport failure carries none.
+    // An HTTP error status still carries the service's page; a transport failure (no answer, a
+    // broken or stalled transfer, a refused redirect or proxy) carries none.
+    const int error = reply->error();
+    const bool transportFailed = deadline->timedOut() || (error > 0 && error < 200);
     Answer answer;
-    if (!timedOut) {
+    if (!transportFailed) {
         answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     }
     if (answer.status != 0) {

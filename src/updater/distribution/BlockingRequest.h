@@ -1,21 +1,22 @@
 #pragma once
 
+#include "TransportSettings.h"
+
 #include <QByteArray>
 #include <QNetworkRequest>
-#include <chrono>
 
-// One HTTP request, waited for on the calling thread (whose events go on meanwhile). A request
-// fails when no answer comes: no connection, a refused TLS peer, a time-out (`connectTimeout`
-// until the answer begins, `idleTimeout` without progress after that).
-struct TBlockingRequest {
-    std::chrono::milliseconds connectTimeout{60000};
-    std::chrono::milliseconds idleTimeout{30000};
+// One HTTP request through the given transport, waited for on the calling thread (whose events
+// go on meanwhile). A request fails when no answer comes: no connection, a refused TLS peer, a
+// time limit passed (see TTransportSettings). The request's URL and headers are the caller's;
+// agent name, certificates, redirects, proxy and time limits are the transport's.
+class TBlockingRequest final {
+public:
+    explicit TBlockingRequest(TTransportSettings transport);
 
     // The answer's body whatever its status; empty when the request failed.
     QByteArray get(const QNetworkRequest& request) const;
     QByteArray post(const QNetworkRequest& request, const QByteArray& body) const;
-    // The HTTP status code of the answer to a GET, after the redirects the request lets the
-    // network layer follow; 0 when the request failed.
+    // The HTTP status code of the answer to a GET, after redirects; 0 when the request failed.
     int getStatus(const QNetworkRequest& request) const;
 
 private:
@@ -25,4 +26,6 @@ private:
     };
 
     Answer run(const QNetworkRequest& request, const QByteArray* body) const;
+
+    TTransportSettings fTransport;
 };

@@ -4,7 +4,6 @@
 #include "DownloadThread.h"
 #include "FileManager.h"
 #include "HttpSession.h"
-#include "NetworkSettings.h"
 #include "RecipeJson.h"
 #include "StrUriParams.h"
 #include "core/SplashWindow.h"
@@ -51,6 +50,10 @@ int barValue(qint64 value)
 // update server kept for all of them.
 class DownloadWorker final : public QObject {
 public:
+    explicit DownloadWorker(const TTransportSettings& transport)
+        : fSession(transport)
+    {}
+
     void run(TDownloadThread* task) { task->Execute(fSession); }
 
 private:
@@ -59,10 +62,12 @@ private:
 
 } // namespace
 
-TClientRest::TClientRest(const QString& aFullHost, QStringList* aLog)
+TClientRest::TClientRest(const QString& aFullHost, QStringList* aLog, TTransportSettings transport)
     : fFullHost(aFullHost)
     , fHost(TVoltariConnectionFactory::getIpFromUrl(aFullHost))
     , fLog(aLog)
+    , fTransport(std::move(transport))
+    , fRequests(fTransport)
 {
     const QString port = TVoltariConnectionFactory::getPortFromUrl(aFullHost);
     bool ok = false;
@@ -83,12 +88,6 @@ void TClientRest::setPingCommand(const QStringList& commandBeforeHost)
     fPingCommand = commandBeforeHost;
 }
 
-void TClientRest::setTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds idle)
-{
-    fRequests.connectTimeout = connect;
-    fRequests.idleTimeout = idle;
-}
-
 void TClientRest::addLog(const QString& text)
 {
     if (fLog != nullptr) {
@@ -106,7 +105,7 @@ TReceitaRestResult TClientRest::getReceita(const QString& aProductId, const QStr
                             .paramValue(QStringLiteral("{produtoId}"), aProductId)
                             .paramValue(QStringLiteral("{version}"), aVersion)
                             .toString();
-    QNetworkRequest request = serviceRequest(QUrl(url));
+    QNetworkRequest request{QUrl(url)};
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     const QByteArray body = fRequests.get(request);
     if (body.isEmpty()) {
@@ -169,10 +168,9 @@ QString TClientRest::downloadUrl(const QString& aFileUri) const
 
 QByteArray TClientRest::downloadfile(const QString& aFileUri)
 {
-    QNetworkRequest request(
-        serviceRequest(QUrl(TStrUriParams::builder(downloadTemplate)
-                                .paramValue(QStringLiteral("{fullHost}"), fFullHost)
-                                .toString())));
+    QNetworkRequest request(QUrl(TStrUriParams::builder(downloadTemplate)
+                                     .paramValue(QStringLiteral("{fullHost}"), fFullHost)
+                                     .toString()));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     return fRequests.post(request, QJsonDocument(QJsonObject{{QStringLiteral("fileUri"), aFileUri}})
                                        .toJson(QJsonDocument::Compact));
@@ -180,7 +178,7 @@ QByteArray TClientRest::downloadfile(const QString& aFileUri)
 
 QByteArray TClientRest::downloadfileHttp(const QString& aFileUri)
 {
-    return fRequests.get(serviceRequest(QUrl(downloadUrl(aFileUri))));
+    return fRequests.get(QNetworkRequest(QUrl(downloadUrl(aFileUri))));
 }
 
 QStringList TClientRest::downloadFileThread(const TReceitaRestResult& aReceita,
@@ -224,7 +222,7 @@ QStringList TClientRest::downloadFileThread(const TReceitaRestResult& aReceita,
     if (!queue.isEmpty()) {
         TfSplashWindow::ShowSplash(QStringLiteral("Bajando Artefactos..."), true, 0, 0);
         QThread thread;
-        auto* worker = new DownloadWorker;
+        auto* worker = new DownloadWorker(fTransport);
         worker->moveToThread(&thread);
         QObject::connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
         thread.start();
@@ -339,7 +337,7 @@ bool TClientRest::GetInetFileStream(const QString& aFileUri, const QString& aFil
                          accepted = isAccepted;
                          loop.quit();
                      });
-    transfer.start(serviceRequest(QUrl(downloadUrl(aFileUri))), target,
+    transfer.start(fTransport, QUrl(downloadUrl(aFileUri)), target,
                    aFileSize > 0 ? aSHA1 : QString());
     loop.exec();
 

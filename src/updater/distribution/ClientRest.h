@@ -2,6 +2,7 @@
 
 #include "BlockingRequest.h"
 #include "ReceitaRestResult.h"
+#include "TransportSettings.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -20,8 +21,10 @@ class TClientRest final : public QObject {
 
 public:
     // `aFullHost` is the service's base address ending in "/"; it must name a numeric port.
-    // `aLog`, when given, receives the activity lines and must outlive the client.
-    explicit TClientRest(const QString& aFullHost, QStringList* aLog = nullptr);
+    // `aLog`, when given, receives the activity lines and must outlive the client. Every request
+    // travels through `transport`.
+    explicit TClientRest(const QString& aFullHost, QStringList* aLog = nullptr,
+                         TTransportSettings transport = TTransportSettings::fromSettings());
     ~TClientRest() override;
 
     // The recipe of a product version, or the reason there is none in MensagemErroServidor.
@@ -49,9 +52,8 @@ public:
     const QString& host() const { return fHost; }
     int port() const { return fPort; }
 
-    // Tests replace the ping program and the request time-outs.
+    // Tests replace the ping program.
     void setPingCommand(const QStringList& commandBeforeHost);
-    void setTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds idle);
 
 signals:
     // A line was added to the log; the ping's lines come one by one while it runs.
@@ -77,5 +79,6 @@ private:
     QElapsedTimer fLastRefresh;
     qint64 fLastBytes = 0;
     QStringList fPingCommand;
+    TTransportSettings fTransport;
     TBlockingRequest fRequests;
 };

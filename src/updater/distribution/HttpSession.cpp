@@ -1,9 +1,5 @@
 #include "HttpSession.h"
 
-#include "NetworkSettings.h"
-#include "dbconfig/VoltariSettings.h"
-
-#include <QNetworkProxyFactory>
 #include <curl/curl.h>
 #include <mutex>
 #include <new>
@@ -12,8 +8,6 @@
 
 namespace {
 
-constexpr long connectTimeoutSeconds = 60;
-constexpr long idleTimeoutSeconds = 30;
 // Large reads keep the cost per byte low for big artefacts.
 constexpr long receiveBufferSize = 512 * 1024;
 
@@ -30,7 +24,8 @@ size_t deliver(char* data, size_t size, size_t count, void* receiver)
     return receive(data, bytes) ? bytes : 0;
 }
 
-// Adds the configured CA file to the certificates the TLS context already trusts.
+// Adds the configured CA file to the certificates the TLS context already trusts; a file that
+// gives none fails the transfer.
 CURLcode addCaFile(CURL*, void* context, void* caFile)
 {
     X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(context));
@@ -39,11 +34,53 @@ CURLcode addCaFile(CURL*, void* context, void* caFile)
                                                                         : CURLE_SSL_CACERT_BADFILE;
 }
 
+struct FirstByteWatch {
+    CURL* curl;
+    curl_off_t limitMicroseconds;
+};
+
+// libcurl has no limit of its own between the request sent and the answer's first byte.
+int watchFirstByte(void* watch, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    const auto& first = *static_cast<const FirstByteWatch*>(watch);
+    curl_off_t sent = 0;
+    curl_off_t answered = 0;
+    curl_off_t now = 0;
+    curl_easy_getinfo(first.curl, CURLINFO_PRETRANSFER_TIME_T, &sent);
+    curl_easy_getinfo(first.curl, CURLINFO_STARTTRANSFER_TIME_T, &answered);
+    curl_easy_getinfo(first.curl, CURLINFO_TOTAL_TIME_T, &now);
+    return sent > 0 && answered == 0 && now - sent > first.limitMicroseconds ? 1 : 0;
+}
+
+std::string proxyAddress(const QNetworkProxy& proxy)
+{
+    switch (proxy.type()) {
+    case QNetworkProxy::HttpProxy:
+    case QNetworkProxy::HttpCachingProxy:
+        return QStringLiteral("http://%1:%2").arg(proxy.hostName()).arg(proxy.port()).toStdString();
+    case QNetworkProxy::Socks5Proxy:
+        // The proxy resolves the server's name, as Qt's SOCKS5 proxy does.
+        return QStringLiteral("socks5h://%1:%2")
+            .arg(proxy.hostName())
+            .arg(proxy.port())
+            .toStdString();
+    default:
+        // An empty proxy also keeps curl from taking one from the environment.
+        return std::string();
+    }
+}
+
+long seconds(std::chrono::milliseconds duration)
+{
+    return static_cast<long>(qMax<qint64>(1, (duration.count() + 999) / 1000));
+}
+
 } // namespace
 
-THttpSession::THttpSession()
-    : fUserAgent(userAgent().toStdString())
-    , fCaFile(TVoltariSettings::caCertificateFile().toLocal8Bit().toStdString())
+THttpSession::THttpSession(const TTransportSettings& transport)
+    : fTransport(transport)
+    , fUserAgent(transport.userAgent.toStdString())
+    , fCaFile(transport.caFile.toLocal8Bit().toStdString())
 {
     initialiseOnce();
     fHandle = curl_easy_init();
@@ -54,13 +91,17 @@ THttpSession::THttpSession()
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_USERAGENT, fUserAgent.c_str());
     curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, receiveBufferSize);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, connectTimeoutSeconds);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, idleTimeoutSeconds);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(transport.connectTimeout.count()));
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT,
+                     static_cast<long>(qMax<qint64>(1, transport.minimumBytesPerSecond)));
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, seconds(transport.idleTimeout));
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(transport.maximumRedirects));
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &deliver);
+    curl_easy_setopt(curl, CURLOPT_PROXYAUTH, CURLAUTH_ANY);
     if (!fCaFile.empty()) {
         curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &addCaFile);
         curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &fCaFile);
@@ -77,18 +118,25 @@ bool THttpSession::get(const QUrl& url, const std::function<bool(const char*, si
     CURL* curl = static_cast<CURL*>(fHandle);
     const QByteArray address = url.toEncoded();
     curl_easy_setopt(curl, CURLOPT_URL, address.constData());
-    // The application's proxy, as for every other request; an empty one also keeps curl from
-    // taking one from the environment.
-    const QList<QNetworkProxy> proxies =
-        QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(url));
-    QByteArray proxy;
-    if (!proxies.isEmpty() && proxies.first().type() == QNetworkProxy::HttpProxy) {
-        proxy = QStringLiteral("http://%1:%2")
-                    .arg(proxies.first().hostName())
-                    .arg(proxies.first().port())
-                    .toUtf8();
-    }
-    curl_easy_setopt(curl, CURLOPT_PROXY, proxy.constData());
+    // A redirect may go from http to https, never from https back to http.
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR,
+                     url.scheme() == QStringLiteral("https") ? "https" : "http,https");
+
+    const QNetworkProxy proxy = fTransport.proxyFor(url);
+    fProxy = proxyAddress(proxy);
+    fProxyUser = proxy.user().toStdString();
+    fProxyPassword = proxy.password().toStdString();
+    curl_easy_setopt(curl, CURLOPT_PROXY, fProxy.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, fProxy.empty() ? nullptr : fProxyUser.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD,
+                     fProxy.empty() ? nullptr : fProxyPassword.c_str());
+
+    FirstByteWatch firstByte{
+        curl,
+        static_cast<curl_off_t>(std::chrono::microseconds(fTransport.firstByteTimeout).count())};
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &watchFirstByte);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &firstByte);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &receive);
     return curl_easy_perform(curl) == CURLE_OK;
 }

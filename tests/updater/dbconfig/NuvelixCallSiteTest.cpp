@@ -297,7 +297,8 @@ TEST_F(NuvelixCallSiteTest, ATlsApplicationCountsOnlyWithAVerifiedCertificate)
     EXPECT_EQ(site.callNuvelix(schema, QStringLiteral("STANDIN")).TipoResposta,
               TTipoResposta::trComProdutoOffLine);
     qputenv("VOLTARI_CA_FILE", QByteArray::fromStdString(certificate));
-    const TUrlResponse trusted = site.callNuvelix(schema, QStringLiteral("STANDIN"));
+    TNuvelixCallSite trustingSite;
+    const TUrlResponse trusted = trustingSite.callNuvelix(schema, QStringLiteral("STANDIN"));
     EXPECT_EQ(trusted.TipoResposta, TTipoResposta::trComProdutoOnLine);
     EXPECT_EQ(trusted.Url, QStringLiteral("https://127.0.0.1:%1/BrevantX/").arg(server.port()));
 }

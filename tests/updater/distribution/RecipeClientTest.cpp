@@ -130,8 +130,10 @@ TEST(RecipeClient, ASilentServerTimesOut)
         response.set_content("{}", "application/json");
     });
     server.start();
-    TClientRest client(base(server));
-    client.setTimeouts(300ms, 300ms);
+    TTransportSettings transport;
+    transport.connectTimeout = 300ms;
+    transport.firstByteTimeout = 300ms;
+    TClientRest client(base(server), nullptr, transport);
     EXPECT_TRUE(client.getReceita(QStringLiteral("P"), QStringLiteral("1"))
                     .MensagemErroServidor.startsWith(
                         QStringLiteral("No es possible conectar al servicio: ")));
@@ -242,7 +244,7 @@ TEST_F(TlsRecipe, ASelfSignedServerIsRefusedUnlessItsCertificateIsConfigured)
 
     qputenv("VOLTARI_CA_FILE", QByteArray::fromStdString(fCertificate));
     const TReceitaRestResult trusted =
-        client.getReceita(QStringLiteral("BREVANT"), QStringLiteral("1.2"));
+        TClientRest(base(server)).getReceita(QStringLiteral("BREVANT"), QStringLiteral("1.2"));
     qunsetenv("VOLTARI_CA_FILE");
     EXPECT_EQ(trusted.MensagemErroServidor, QString());
     EXPECT_EQ(trusted.artefatos.size(), 2);
