@@ -287,14 +287,22 @@ void TClientRest::updateProgress()
     const qint64 elapsed = fLastRefresh.elapsed();
     const qint64 speed =
         elapsed > 0 ? rounded(static_cast<double>(fBytesJaBaixados - fLastBytes) / elapsed) : 0;
-    TfSplashWindow::ShowSplash(QStringLiteral("%1/%2 art. %3% [%4 de %5 MB] %6 Kbps")
-                                   .arg(fFileDownloaded)
-                                   .arg(fFilesToDownload)
-                                   .arg(percentage)
-                                   .arg(megabytes(fBytesJaBaixados))
-                                   .arg(megabytes(fBytesTotal))
-                                   .arg(speed),
-                               false, barValue(fBytesJaBaixados), barValue(fBytesTotal));
+    QString line = QStringLiteral("%1/%2 art. %3% [%4 de %5 MB] %6 Kbps")
+                       .arg(fFileDownloaded)
+                       .arg(fFilesToDownload)
+                       .arg(percentage)
+                       .arg(megabytes(fBytesJaBaixados))
+                       .arg(megabytes(fBytesTotal))
+                       .arg(speed);
+    // The task under way is the first one not yet ended: say when it is trying again.
+    if (!runninList.isEmpty() && runninList.first()->attempt() > 1) {
+        const TDownloadThread* task = runninList.first();
+        line += QStringLiteral(" - reintentando %1 (%2 de %3)")
+                    .arg(task->Artefato().nome)
+                    .arg(task->attempt() - 1)
+                    .arg(fTransport.transferAttempts - 1);
+    }
+    TfSplashWindow::ShowSplash(line, false, barValue(fBytesJaBaixados), barValue(fBytesTotal));
     fLastBytes = fBytesJaBaixados;
     fLastRefresh.restart();
 }

@@ -7,7 +7,9 @@
 #include <QString>
 #include <atomic>
 
+class QUrl;
 class THttpSession;
+struct THttpResult;
 
 enum class TDownloadState { dsNone, dsRunning, dsComplete, dsError };
 
@@ -25,6 +27,8 @@ public:
     TDownloadState Status() const { return fStatus.load(); }
     const TSQLArtefato& Artefato() const { return fArtefato; }
     qint64 totalBaixado() const { return ftotalBaixado.load(std::memory_order_relaxed); }
+    // The try under way, from 1; more than 1 once a passing failure made the task try again.
+    int attempt() const { return fAttempt.load(std::memory_order_relaxed); }
 
     // The download, on the calling (worker) thread. It always ends with `finished`, with status
     // dsComplete or dsError.
@@ -34,9 +38,12 @@ signals:
     void finished(TDownloadThread* task);
 
 private:
-    void end(TDownloadState status);
+    // One try: true when the artefact arrived whole with its digest.
+    bool transfer(THttpSession& session, const QUrl& url, const QString& target,
+                  THttpResult& result);
 
     std::atomic<qint64> ftotalBaixado{0};
+    std::atomic<int> fAttempt{0};
     std::atomic<TDownloadState> fStatus{TDownloadState::dsNone};
     QString fFullHost;
     QString fUrlDownload;

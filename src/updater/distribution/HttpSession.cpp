@@ -17,11 +17,45 @@ void initialiseOnce()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-size_t deliver(char* data, size_t size, size_t count, void* receiver)
+struct Delivery {
+    CURL* curl;
+    const std::function<bool(const char*, size_t)>& receive;
+};
+
+bool successful(long status)
+{
+    return status >= 200 && status < 300;
+}
+
+// Only a successful answer's body is the file: an error page is read and dropped.
+size_t deliver(char* data, size_t size, size_t count, void* delivery)
 {
     const size_t bytes = size * count;
-    const auto& receive = *static_cast<const std::function<bool(const char*, size_t)>*>(receiver);
-    return receive(data, bytes) ? bytes : 0;
+    const auto& to = *static_cast<const Delivery*>(delivery);
+    long status = 0;
+    curl_easy_getinfo(to.curl, CURLINFO_RESPONSE_CODE, &status);
+    if (!successful(status)) {
+        return bytes;
+    }
+    return to.receive(data, bytes) ? bytes : 0;
+}
+
+bool passingFailure(CURLcode code, long status)
+{
+    switch (code) {
+    case CURLE_OK:
+        return status == 408 || status == 429 || status == 500 || status == 502 || status == 503 ||
+               status == 504;
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_GOT_NOTHING:
+    case CURLE_OPERATION_TIMEDOUT:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // Adds the configured CA file to the certificates the TLS context already trusts; a file that
@@ -113,7 +147,8 @@ THttpSession::~THttpSession()
     curl_easy_cleanup(static_cast<CURL*>(fHandle));
 }
 
-bool THttpSession::get(const QUrl& url, const std::function<bool(const char*, size_t)>& receive)
+THttpResult THttpSession::get(const QUrl& url,
+                              const std::function<bool(const char*, size_t)>& receive)
 {
     CURL* curl = static_cast<CURL*>(fHandle);
     const QByteArray address = url.toEncoded();
@@ -137,6 +172,17 @@ bool THttpSession::get(const QUrl& url, const std::function<bool(const char*, si
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &watchFirstByte);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &firstByte);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &receive);
-    return curl_easy_perform(curl) == CURLE_OK;
+    Delivery delivery{curl, receive};
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &delivery);
+    const CURLcode code = curl_easy_perform(curl);
+
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_off_t retryAfter = 0;
+    curl_easy_getinfo(curl, CURLINFO_RETRY_AFTER, &retryAfter);
+    THttpResult result;
+    result.complete = code == CURLE_OK && successful(status);
+    result.transient = !result.complete && passingFailure(code, status);
+    result.retryAfter = std::chrono::seconds(qMax<curl_off_t>(0, retryAfter));
+    return result;
 }

@@ -6,7 +6,9 @@
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QNetworkProxyFactory>
+#include <QRandomGenerator>
 #include <QSslConfiguration>
+#include <cmath>
 
 QString programUserAgent()
 {
@@ -92,4 +94,15 @@ QNetworkRequest TTransportSettings::request(const QUrl& url) const
         result.setSslConfiguration(tls);
     }
     return result;
+}
+
+std::chrono::milliseconds TTransportSettings::retryDelay(int attempt,
+                                                         std::chrono::seconds retryAfter) const
+{
+    const double doubled = static_cast<double>(firstRetryDelay.count()) *
+                           std::pow(2.0, static_cast<double>(qMax(0, attempt - 1)));
+    const double jittered = doubled * (0.75 + 0.5 * QRandomGenerator::global()->generateDouble());
+    const double asked = static_cast<double>(std::chrono::milliseconds(retryAfter).count());
+    return std::chrono::milliseconds(static_cast<qint64>(
+        qMin(qMax(jittered, asked), static_cast<double>(maximumRetryDelay.count()))));
 }

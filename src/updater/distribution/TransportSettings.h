@@ -36,6 +36,13 @@ struct TTransportSettings {
     qint64 minimumBytesPerSecond = 128;
     // Redirects followed per request; one from https to http is always refused.
     int maximumRedirects = 10;
+    // An artefact whose transfer fails for a passing reason (see THttpResult::transient) is
+    // tried this many times in all. The pauses between tries double from the first, vary by a
+    // quarter either way so that many workstations do not return at the same moment, follow a
+    // longer Retry-After of the server, and never exceed the maximum.
+    int transferAttempts = 4;
+    std::chrono::milliseconds firstRetryDelay{1000};
+    std::chrono::milliseconds maximumRetryDelay{30000};
     QString userAgent;
 
     // From the settings (CA file, proxy address and password); raises ETransportSettingsError.
@@ -51,6 +58,8 @@ struct TTransportSettings {
     QNetworkProxy proxyFor(const QUrl& url) const;
     // A request to `url` with the agent name, the trusted certificates and the redirect policy.
     QNetworkRequest request(const QUrl& url) const;
+    // The pause before try `attempt` + 1, after try `attempt` failed.
+    std::chrono::milliseconds retryDelay(int attempt, std::chrono::seconds retryAfter) const;
 };
 
 // The updater's agent name: the running program's file name.

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <thread>
@@ -65,8 +66,16 @@ protected:
     QStringList sync(const TReceitaRestResult& receita)
     {
         TFileManager manager;
-        TClientRest client(serviceUrl());
+        TClientRest client(serviceUrl(), nullptr, fTransport);
         return client.downloadFileThread(receita, manager);
+    }
+
+    // A failure worth another try (a cut transfer among them) waits only a moment here.
+    static TTransportSettings quickRetries()
+    {
+        TTransportSettings transport = TTransportSettings::fromSettings();
+        transport.firstRetryDelay = 10ms;
+        return transport;
     }
 
     QString repositoryFile(const QString& fileUri) const
@@ -77,6 +86,7 @@ protected:
     QString fRoot;
     QString fSite;
     LocalHttpServer fServer;
+    TTransportSettings fTransport = quickRetries();
 };
 
 TEST_F(Downloader, FetchesEveryArtefactWithItsCompanion)
@@ -266,6 +276,109 @@ TEST_F(Downloader, SingleFileDownloadChecksOnlyWhenGivenASize)
     EXPECT_TRUE(client.GetInetArtefato(exe, target));
     EXPECT_EQ(readTestFile(target),
               readTestFile(fSite + QStringLiteral("/file/download/APP/brevant.exe")));
+}
+
+const std::string libraryPath = "/platform-api/rest/file/download/APP/lib/core.dll";
+
+struct RetryCase {
+    const char* name;
+    // How many requests for APP/lib/core.dll get the fault before the server answers right;
+    // -1: every one.
+    int faultyAnswers;
+    std::function<void(httplib::Response&)> answer;
+    // Requests for the library the run makes, and whether it ends with the library in place.
+    int requests;
+    bool fetched;
+};
+
+void cutAfterAKilobyte(httplib::Response& response)
+{
+    response.set_content_provider(100000, "application/octet-stream",
+                                  [](size_t offset, size_t, httplib::DataSink& sink) {
+                                      if (offset > 0) {
+                                          return false;
+                                      }
+                                      const std::string part(1000, 'x');
+                                      sink.write(part.data(), part.size());
+                                      return true;
+                                  });
+}
+
+void answerStatus(httplib::Response& response, int status)
+{
+    response.status = status;
+    response.set_content("<html>busy</html>", "text/html");
+}
+
+class DownloadRetry : public Downloader, public testing::WithParamInterface<RetryCase> {};
+
+// Four tries in all (the default): a passing failure is tried again, a lasting one is not.
+TEST_P(DownloadRetry, PassingFailuresAreTriedAgainAFewTimes)
+{
+    std::atomic_int asked{0};
+    fServer.beforeRouting([&](const httplib::Request& request, httplib::Response& response) {
+        if (request.path != libraryPath) {
+            return httplib::Server::HandlerResponse::Unhandled;
+        }
+        const int answer = ++asked;
+        if (GetParam().faultyAnswers >= 0 && answer > GetParam().faultyAnswers) {
+            return httplib::Server::HandlerResponse::Unhandled;
+        }
+        GetParam().answer(response);
+        return httplib::Server::HandlerResponse::Handled;
+    });
+    fServer.start();
+    const TReceitaRestResult receita = recipe();
+    const QStringList failed = sync(receita);
+    EXPECT_EQ(asked.load(), GetParam().requests);
+    const TFileManager manager;
+    EXPECT_EQ(manager.isValidCheckSumSHA1(receita.artefatos[1].fileUri, receita.artefatos[1].sha1),
+              GetParam().fetched);
+    EXPECT_EQ(failed, GetParam().fetched ? QStringList()
+                                         : QStringList{QStringLiteral("  core *SHA1 ERROR!")});
+    EXPECT_EQ(allFiles(fRoot + QStringLiteral("repository/APP/lib")),
+              GetParam().fetched
+                  ? (QStringList{QStringLiteral("core.dll"), QStringLiteral("core.sha1")})
+                  : QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DownloadRetry,
+    testing::Values(
+        RetryCase{"ServiceUnavailableTwice", 2, [](auto& r) { answerStatus(r, 503); }, 3, true},
+        RetryCase{"BadGatewayOnce", 1, [](auto& r) { answerStatus(r, 502); }, 2, true},
+        RetryCase{"CutTwice", 2, cutAfterAKilobyte, 3, true},
+        RetryCase{"TooManyRequestsWithRetryAfter", 1,
+                  [](httplib::Response& response) {
+                      answerStatus(response, 429);
+                      response.set_header("Retry-After", "1");
+                  },
+                  2, true},
+        RetryCase{"AlwaysUnavailable", -1, [](auto& r) { answerStatus(r, 503); }, 4, false},
+        RetryCase{"NotFoundIsNotTriedAgain", -1, [](auto& r) { answerStatus(r, 404); }, 1, false},
+        RetryCase{"ForbiddenIsNotTriedAgain", -1, [](auto& r) { answerStatus(r, 403); }, 1, false}),
+    [](const testing::TestParamInfo<RetryCase>& info) { return info.param.name; });
+
+TEST_F(Downloader, TheSplashSaysWhenAnArtefactIsTriedAgain)
+{
+    fTransport.firstRetryDelay = 400ms;
+    std::atomic_bool failed{false};
+    fServer.beforeRouting([&](const httplib::Request& request, httplib::Response& response) {
+        if (request.path == libraryPath && !failed.exchange(true)) {
+            answerStatus(response, 503);
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    fServer.start();
+    const TReceitaRestResult receita = recipe();
+    const SplashRecorder splash;
+    EXPECT_EQ(sync(receita), QStringList());
+    EXPECT_TRUE(splash.lines.indexOf(QRegularExpression(
+                    QStringLiteral(".* Kbps - reintentando core \\(1 de 3\\)\\|same\\|.*"))) >= 0)
+        << splash.lines.join(u'\n').toStdString();
+    EXPECT_FALSE(splash.lines.last().contains(QStringLiteral("reintentando")))
+        << splash.lines.last().toStdString();
 }
 
 } // namespace
