@@ -1,8 +1,10 @@
 #include "LocalHttpServer.h"
 #include "ReleasePublisher.h"
+#include "RunningProgram.h"
 #include "SplashRecorder.h"
 #include "TestFiles.h"
 #include "TestSandbox.h"
+#include "Waiting.h"
 #include "distribution/ClientRest.h"
 #include "distribution/FileManager.h"
 
@@ -11,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <thread>
@@ -211,6 +214,56 @@ INSTANTIATE_TEST_SUITE_P(
                                       });
                               }}),
     [](const testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+
+TEST_F(Downloader, AnUpdaterKilledMidTransferLeavesNoCutFileAndTheNextRunCompletes)
+{
+    // The first request for brevant.exe gets half its bytes, then the transfer stalls until the
+    // test lets it go.
+    const QByteArray body = readTestFile(fSite + QStringLiteral("/file/download/APP/brevant.exe"));
+    std::atomic_bool stall{true};
+    std::atomic_bool halfSent{false};
+    fServer.beforeRouting([&](const httplib::Request& request, httplib::Response& response) {
+        if (!stall || request.path != "/platform-api/rest/file/download/APP/brevant.exe") {
+            return httplib::Server::HandlerResponse::Unhandled;
+        }
+        response.set_content_provider(static_cast<size_t>(body.size()), "application/octet-stream",
+                                      [&](size_t offset, size_t, httplib::DataSink& sink) {
+                                          if (offset == 0) {
+                                              sink.write(body.constData(),
+                                                         static_cast<size_t>(body.size() / 2));
+                                              halfSent = true;
+                                              return true;
+                                          }
+                                          while (stall) {
+                                              std::this_thread::sleep_for(10ms);
+                                          }
+                                          return false;
+                                      });
+        return httplib::Server::HandlerResponse::Handled;
+    });
+    fServer.start();
+
+    const QString partial = repositoryFile(QStringLiteral("APP/brevant.exe.download"));
+    RunningProgram updater(VOLTARI_FETCH_PATH, {serviceUrl().toStdString(), "BREVANT", "10.2"});
+    // Bytes still in the process's write buffer count as not written; some must be on the disk.
+    ASSERT_TRUE(waitUntil([&] { return halfSent && QFileInfo(partial).size() > 0; }, 20s));
+    updater.kill();
+    stall = false;
+
+    EXPECT_EQ(allFiles(fRoot + QStringLiteral("repository")),
+              QStringList{QStringLiteral("APP/brevant.exe.download")});
+    EXPECT_LE(QFileInfo(partial).size(), body.size() / 2);
+
+    const TReceitaRestResult receita = recipe();
+    EXPECT_EQ(sync(receita), QStringList());
+    const TFileManager manager;
+    for (const TSQLArtefato& artefato : receita.artefatos) {
+        EXPECT_EQ(readTestFile(repositoryFile(artefato.fileUri)),
+                  readTestFile(fSite + QStringLiteral("/file/download/") + artefato.fileUri));
+        EXPECT_TRUE(manager.isValidCheckSumSHA1(artefato.fileUri, artefato.sha1));
+    }
+    EXPECT_FALSE(QFileInfo::exists(partial));
+}
 
 TEST_F(Downloader, TheLastTasksFailureIsReportedToo)
 {
