@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -222,6 +223,8 @@ TEST_F(Downloader, AnUpdaterKilledMidTransferLeavesNoCutFileAndTheNextRunComplet
     const QByteArray body = readTestFile(fSite + QStringLiteral("/file/download/APP/brevant.exe"));
     std::atomic_bool stall{true};
     std::atomic_bool halfSent{false};
+    // Also on a failed assertion: the server cannot stop while a transfer stalls.
+    const auto release = qScopeGuard([&] { stall = false; });
     fServer.beforeRouting([&](const httplib::Request& request, httplib::Response& response) {
         if (!stall || request.path != "/platform-api/rest/file/download/APP/brevant.exe") {
             return httplib::Server::HandlerResponse::Unhandled;
