@@ -1,11 +1,11 @@
 #include "FileCopy.h"
 
+#include "platform/DurableFiles.h"
 #include "platform/ExecutableFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <filesystem>
-#include <system_error>
+#include <string>
 
 namespace {
 
@@ -17,17 +17,34 @@ bool fail(QString* error, const QString& reason)
     return false;
 }
 
+bool flushFile(const QString& path, QString* error)
+{
+    std::string reason;
+    if (!platform::flushFileToDisk(path.toStdString(), &reason)) {
+        return fail(error, QString::fromStdString(reason));
+    }
+    return true;
+}
+
+bool moveIntoPlace(const QString& temporary, const QString& target, QString* error)
+{
+    std::string reason;
+    if (!platform::renameDurably(temporary.toStdString(), target.toStdString(), &reason)) {
+        QFile::remove(temporary);
+        return fail(error, QString::fromStdString(reason));
+    }
+    return true;
+}
+
 } // namespace
 
 bool replaceFile(const QString& temporary, const QString& target, QString* error)
 {
-    std::error_code code;
-    std::filesystem::rename(std::filesystem::path(temporary.toStdU16String()),
-                            std::filesystem::path(target.toStdU16String()), code);
-    if (code) {
-        return fail(error, target + QStringLiteral(": ") + QString::fromStdString(code.message()));
+    if (!flushFile(temporary, error)) {
+        QFile::remove(temporary);
+        return false;
     }
-    return true;
+    return moveIntoPlace(temporary, target, error);
 }
 
 bool copyFileReplacing(const QString& source, const QString& target, QString* error)
@@ -56,9 +73,14 @@ bool copyFileReplacing(const QString& source, const QString& target, QString* er
         out.remove();
         return fail(error, target + QStringLiteral(": ") + out.errorString());
     }
+    // Flushed before its permissions are copied: on Windows a read-only file cannot be opened
+    // for the flush.
+    if (!flushFile(temporary, error)) {
+        out.remove();
+        return false;
+    }
     out.setPermissions(in.permissions());
-    if (!replaceFile(temporary, target, error)) {
-        QFile::remove(temporary);
+    if (!moveIntoPlace(temporary, target, error)) {
         return false;
     }
     if (!platform::makeExecutableIfProgram(target.toStdString())) {

@@ -62,6 +62,15 @@ TRetornoExecucao TVoltariService::updateRepository(const QString& aSchemaName)
                                   {produtoBrevant, aSchemaName, receita.MensagemErroServidor});
     }
 
+    // The version name becomes a folder under "boot": one that would be "boot" itself, the
+    // installation root or a folder elsewhere refuses the recipe before anything is written.
+    if (!TFileManager::isSafeVersionName(receita.receita.versaoProduto)) {
+        return result.setMensagem(
+            TTPExecucao::tpeSemReceita,
+            {produtoBrevant, aSchemaName,
+             QStringLiteral("La receta trae un nombre de versión no válido: '") +
+                 receita.receita.versaoProduto + QStringLiteral("'")});
+    }
     fFileManager.createRootVersionPath(receita.receita.versaoProduto);
     const QStringList failures = getRestClient().downloadFileThread(receita, fFileManager);
     if (!failures.isEmpty()) {
@@ -142,7 +151,7 @@ void TVoltariService::makeVersion(const TReceitaRestResult& aReceita)
 {
     for (const TSQLArtefato& artefato : aReceita.artefatos) {
         QString source = artefato.fileUri;
-        QString target = artefato.nome + QStringLiteral(".") + artefato.extensao;
+        QString target = TFileManager::versionFileName(artefato.nome, artefato.extensao);
         // A name from outside never places a file outside the version folder.
         if (TFileManager::isSafeRelativePath(source) && TFileManager::isSafeRelativePath(target) &&
             fFileManager.repositoryFileExists(source)) {
@@ -184,7 +193,8 @@ TReceitaRestResult TVoltariService::getRemoteRecipe(const QString& aProduto,
 {
     splashLine(QStringLiteral("buscando recetas en el solvane para: ") + aProduto);
     TReceitaRestResult receita = getRestClient().getReceita(aProduto, aVersion);
-    if (receita.MensagemErroServidor.isEmpty() && !receita.artefatos.isEmpty()) {
+    if (receita.MensagemErroServidor.isEmpty() && !receita.artefatos.isEmpty() &&
+        TFileManager::isSafeVersionName(receita.receita.versaoProduto)) {
         splashLine(QStringLiteral("guardando recetas en base local"));
         // The store holds its file locked once it has written: let it go at once, so that a
         // later reader (the host configuration of the next selection) can open it.

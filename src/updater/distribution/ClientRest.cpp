@@ -193,8 +193,8 @@ QStringList TClientRest::downloadFileThread(const TReceitaRestResult& aReceita,
     fLastBytes = 0;
     fLastRefresh.start();
 
-    // Analysis: which artefacts need fetching. A fileUri that would leave the repository is
-    // never fetched and counts as failed.
+    // Analysis: which artefacts need fetching. A fileUri that would leave the repository, or a
+    // name that would leave the version folder, is never fetched and counts as failed.
     TfSplashWindow::ShowSplash(QStringLiteral("Analizando Artefactos..."), true, 0, 0);
     const qsizetype count = aReceita.artefatos.size();
     std::vector<TDownloadThread*> taskOf(static_cast<std::size_t>(count), nullptr);
@@ -202,7 +202,9 @@ QStringList TClientRest::downloadFileThread(const TReceitaRestResult& aReceita,
     QList<TDownloadThread*> queue;
     for (qsizetype i = 0; i < count; ++i) {
         const TSQLArtefato& artefato = aReceita.artefatos[i];
-        if (!TFileManager::isSafeRelativePath(artefato.fileUri)) {
+        if (!TFileManager::isSafeRelativePath(artefato.fileUri) ||
+            !TFileManager::isSafeRelativePath(
+                TFileManager::versionFileName(artefato.nome, artefato.extensao))) {
             rejected[static_cast<std::size_t>(i)] = true;
         } else if (!afileManager.isValidCheckSumSHA1(artefato.fileUri, artefato.sha1)) {
             downloadThreadList.push_back(std::make_unique<TDownloadThread>(

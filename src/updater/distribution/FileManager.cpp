@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringConverter>
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -34,6 +35,13 @@ bool isAbsoluteName(const QString& path)
 {
     return path.startsWith(u'/') || path.startsWith(u'\\') ||
            (path.size() >= 2 && path[0].isLetter() && path[1] == u':');
+}
+
+// Such a name is the folder itself or its parent, or becomes one once Windows drops trailing
+// dots and blanks.
+bool isOnlyDotsAndBlanks(const QString& name)
+{
+    return std::all_of(name.begin(), name.end(), [](QChar c) { return c == u'.' || c == u' '; });
 }
 
 std::runtime_error ioError(const QString& message)
@@ -107,7 +115,18 @@ bool TFileManager::isSafeRelativePath(const QString& path)
         return false;
     }
     const QStringList segments = nativePath(path).split(separator);
-    return !segments.contains(QStringLiteral(".."));
+    return std::none_of(segments.begin(), segments.end(), isOnlyDotsAndBlanks);
+}
+
+bool TFileManager::isSafeVersionName(const QString& version)
+{
+    static const QRegularExpression invalid(QStringLiteral("[\\x00-\\x1f/\\\\]"));
+    return !isOnlyDotsAndBlanks(version) && !isAbsoluteName(version) && !version.contains(invalid);
+}
+
+QString TFileManager::versionFileName(const QString& nome, const QString& extensao)
+{
+    return nome + QStringLiteral(".") + extensao;
 }
 
 QString TFileManager::FileSHA1(const QString& path)
@@ -147,9 +166,9 @@ void TFileManager::createOrUpdateFileSHA1(const QString& aSHA1FileUri,
                                           const QString& aContent) const
 {
     const QString companion = getFullFileName(aSHA1FileUri);
-    // The new companion takes the old one's place in one step. It is not forced to disk: a
-    // companion lost in a crash only makes the artefact count as missing, and syncing every
-    // companion would slow a recipe of many small artefacts several times over.
+    // The new companion takes the old one's place in one step, on the disk: callers write it
+    // only once its artefact is in place on the disk, so no power cut leaves a companion that
+    // vouches for a cut file.
     const QString temporary = companion + QStringLiteral(".new");
     QFile file(temporary);
     QString error;
@@ -163,7 +182,6 @@ void TFileManager::createOrUpdateFileSHA1(const QString& aSHA1FileUri,
         throw ioError(companion + QStringLiteral(": ") + file.errorString());
     }
     if (!replaceFile(temporary, companion, &error)) {
-        QFile::remove(temporary);
         throw ioError(error);
     }
 }

@@ -32,9 +32,15 @@ public:
     // Creates the folder that holds the repository file.
     void checkDirectory(const QString& aFile) const;
 
-    // Whether a path that comes from a recipe stays inside the folder it is joined to: not
-    // empty, not absolute, no drive, no ".." segment.
+    // Whether a path that comes from a recipe names a file inside the folder it is joined to:
+    // not empty, not absolute, no drive, no segment that is empty or only dots and blanks (such
+    // as ".."; Windows drops trailing dots and blanks from names).
     static bool isSafeRelativePath(const QString& path);
+    // Whether a recipe's version name can be a folder of its own under "boot": not empty, not
+    // only dots and blanks, no separator, no drive.
+    static bool isSafeVersionName(const QString& version);
+    // The name an artefact has in the version folder: nome + "." + extensao.
+    static QString versionFileName(const QString& nome, const QString& extensao);
 
     // The SHA-1 of the file as 40 upper-case hexadecimal digits; empty when it does not exist.
     static QString FileSHA1(const QString& path);

@@ -5,7 +5,11 @@
 #include "Waiting.h"
 
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
+#include <functional>
 
 namespace {
 
@@ -192,6 +196,110 @@ TEST_F(UpdateService, AStoredRecipeWithoutArtefactsIsReportedWithItsTextForm)
               (QStringList{QStringLiteral("¡¡Imposible Bajar Recetas!!"),
                            QStringLiteral("¡¡Receta sin Artefactos!!")}));
 }
+
+// The published recipe of EMPRESA1's version, changed by `edit` as a hostile site would.
+void editPublishedRecipe(const QString& site, const std::function<void(QJsonObject&)>& edit)
+{
+    const QString file = site + QStringLiteral("/voltariinterno/receita/BREVANT/") + empresaVersion;
+    QJsonObject recipe = QJsonDocument::fromJson(readTestFile(file)).object();
+    edit(recipe);
+    writeTestFile(file, QJsonDocument(recipe).toJson());
+}
+
+struct HostileVersionCase {
+    const char* name;
+    const char* version;
+};
+
+class HostileVersionName : public UpdateInstallation,
+                           public testing::WithParamInterface<HostileVersionCase> {};
+
+TEST_P(HostileVersionName, RefusesTheRecipeBeforeAnythingIsWritten)
+{
+    const QString version = QString::fromUtf8(GetParam().version);
+    editPublishedRecipe(
+        fSite, [&](QJsonObject& recipe) { recipe[QStringLiteral("versaoProduto")] = version; });
+    startService();
+    const TRetornoExecucao outcome = run();
+    EXPECT_EQ(outcome.TipoExecucao(), TTPExecucao::tpeSemReceita);
+    EXPECT_EQ(outcome.Mensagem(),
+              QStringLiteral("¡¡Receta no encotrada para 'BREVANT/EMPRESA1'!!\r\n"
+                             "La receta trae un nombre de versión no válido: '") +
+                  version + QStringLiteral("'"));
+    EXPECT_EQ(fServer.requestCount(), 1);
+    EXPECT_EQ(QDir(fRoot).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{QStringLiteral("boot"), QStringLiteral("repository")}));
+    EXPECT_EQ(
+        QDir(fRoot + QStringLiteral("boot")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+        QStringList{QStringLiteral("shared")});
+    EXPECT_EQ(QDir(fRoot + QStringLiteral("repository"))
+                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList());
+    EXPECT_FALSE(storedRecipe().has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostileVersionName,
+    testing::Values(HostileVersionCase{"Empty", ""}, HostileVersionCase{"Dot", "."},
+                    HostileVersionCase{"Parent", ".."},
+                    HostileVersionCase{"OnlyDotsAndBlanks", ". ."},
+                    HostileVersionCase{"Slash", "10.2/../../x"},
+                    HostileVersionCase{"Backslash", "..\\..\\x"}, HostileVersionCase{"Drive", "C:"},
+                    HostileVersionCase{"DriveFolder", "C:x"}),
+    [](const testing::TestParamInfo<HostileVersionCase>& info) { return info.param.name; });
+
+struct HostileArtefactCase {
+    const char* name;
+    const char* nome;
+    const char* extensao;
+};
+
+class HostileArtefactName : public UpdateInstallation,
+                            public testing::WithParamInterface<HostileArtefactCase> {};
+
+// The library's name in the version folder is hostile; it fails like a digest error.
+TEST_P(HostileArtefactName, FailsThatArtefactVisibly)
+{
+    const QString nome = QString::fromUtf8(GetParam().nome);
+    editPublishedRecipe(fSite, [&](QJsonObject& recipe) {
+        QJsonArray artefacts = recipe[QStringLiteral("artefatos")].toArray();
+        for (qsizetype i = 0; i < artefacts.size(); ++i) {
+            QJsonObject artefact = artefacts[i].toObject();
+            if (artefact[QStringLiteral("nome")] == QStringLiteral("core")) {
+                artefact[QStringLiteral("nome")] = nome;
+                artefact[QStringLiteral("extensao")] = QString::fromUtf8(GetParam().extensao);
+                artefacts[i] = artefact;
+            }
+        }
+        recipe[QStringLiteral("artefatos")] = artefacts;
+    });
+    startService();
+    const TRetornoExecucao outcome = run();
+    EXPECT_EQ(outcome.TipoExecucao(), TTPExecucao::tpeCorrompido);
+    EXPECT_EQ(outcome.Mensagem(),
+              QStringLiteral("No es posible descargar correctamente los siguientes artefactos:"
+                             "\r\n\r\n  ") +
+                  nome +
+                  QStringLiteral(" *SHA1 ERROR!\r\n\r\nIntente de nuevo, si persiste el error, "
+                                 "póngase en contacto con el soporte."));
+    EXPECT_EQ(QDir(versionFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList());
+    EXPECT_EQ(QDir(fRoot).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{QStringLiteral("boot"), QStringLiteral("repository")}));
+    EXPECT_EQ(QDir(fRoot + QStringLiteral("boot"))
+                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{empresaVersion, QStringLiteral("shared")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostileArtefactName,
+    testing::Values(HostileArtefactCase{"ParentAsName", "..", ""},
+                    HostileArtefactCase{"IntoTheRoot", "../../Brevant", "exe"},
+                    HostileArtefactCase{"ExtensionLeavesTheFolder", "core", "/../../core"},
+                    HostileArtefactCase{"Absolute", "/tmp/core", "dll"},
+                    HostileArtefactCase{"Drive", "C:core", "dll"},
+                    HostileArtefactCase{"BackslashParent", "..\\..\\core", "dll"}),
+    [](const testing::TestParamInfo<HostileArtefactCase>& info) { return info.param.name; });
 
 TEST(UpdateOutcome, MessagesFillTheirPlaceholdersInOrder)
 {

@@ -1,8 +1,10 @@
 #include "LocalHttpServer.h"
 #include "ReleasePublisher.h"
+#include "RunningProgram.h"
 #include "SplashRecorder.h"
 #include "TestFiles.h"
 #include "TestSandbox.h"
+#include "Waiting.h"
 #include "distribution/ClientRest.h"
 #include "distribution/FileManager.h"
 
@@ -11,9 +13,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -221,6 +225,64 @@ INSTANTIATE_TEST_SUITE_P(
                                       });
                               }}),
     [](const testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+
+TEST_F(Downloader, AnUpdaterKilledMidTransferLeavesNoCutFileAndTheNextRunCompletes)
+{
+    // The first request for brevant.exe gets half its bytes, then the transfer stalls until the
+    // test lets it go.
+    // The server's thread outlives this body: what its handlers use is shared with them.
+    struct Stall {
+        QByteArray body;
+        std::atomic_bool on{true};
+        std::atomic_bool halfSent{false};
+    };
+    const auto stall = std::make_shared<Stall>();
+    stall->body = readTestFile(fSite + QStringLiteral("/file/download/APP/brevant.exe"));
+    // Also on a failed assertion: the server cannot stop while a transfer stalls.
+    const auto release = qScopeGuard([stall] { stall->on = false; });
+    fServer.beforeRouting([stall](const httplib::Request& request, httplib::Response& response) {
+        if (!stall->on || request.path != "/platform-api/rest/file/download/APP/brevant.exe") {
+            return httplib::Server::HandlerResponse::Unhandled;
+        }
+        response.set_content_provider(
+            static_cast<size_t>(stall->body.size()), "application/octet-stream",
+            [stall](size_t offset, size_t, httplib::DataSink& sink) {
+                if (offset == 0) {
+                    sink.write(stall->body.constData(),
+                               static_cast<size_t>(stall->body.size() / 2));
+                    stall->halfSent = true;
+                    return true;
+                }
+                while (stall->on) {
+                    std::this_thread::sleep_for(10ms);
+                }
+                return false;
+            });
+        return httplib::Server::HandlerResponse::Handled;
+    });
+    fServer.start();
+
+    const QString partial = repositoryFile(QStringLiteral("APP/brevant.exe.download"));
+    RunningProgram updater(VOLTARI_FETCH_PATH, {serviceUrl().toStdString(), "BREVANT", "10.2"});
+    // Bytes still in the process's write buffer count as not written; some must be on the disk.
+    ASSERT_TRUE(waitUntil([&] { return stall->halfSent && QFileInfo(partial).size() > 0; }, 20s));
+    updater.kill();
+    stall->on = false;
+
+    EXPECT_EQ(allFiles(fRoot + QStringLiteral("repository")),
+              QStringList{QStringLiteral("APP/brevant.exe.download")});
+    EXPECT_LE(QFileInfo(partial).size(), stall->body.size() / 2);
+
+    const TReceitaRestResult receita = recipe();
+    EXPECT_EQ(sync(receita), QStringList());
+    const TFileManager manager;
+    for (const TSQLArtefato& artefato : receita.artefatos) {
+        EXPECT_EQ(readTestFile(repositoryFile(artefato.fileUri)),
+                  readTestFile(fSite + QStringLiteral("/file/download/") + artefato.fileUri));
+        EXPECT_TRUE(manager.isValidCheckSumSHA1(artefato.fileUri, artefato.sha1));
+    }
+    EXPECT_FALSE(QFileInfo::exists(partial));
+}
 
 TEST_F(Downloader, TheLastTasksFailureIsReportedToo)
 {

@@ -110,7 +110,9 @@ INSTANTIATE_TEST_SUITE_P(
                     SafePathCase{"DriveRelative", "C:x.dll", false},
                     SafePathCase{"ParentSegment", "APP/../../x", false},
                     SafePathCase{"ParentWithBackslash", "APP\\..\\..\\x", false},
-                    SafePathCase{"OnlyParent", "..", false},
+                    SafePathCase{"OnlyParent", "..", false}, SafePathCase{"OnlyDot", ".", false},
+                    SafePathCase{"DotsAndBlanksSegment", "APP/. ./x", false},
+                    SafePathCase{"EndsInAFolder", "APP/lib/", false},
                     SafePathCase{"ControlCharacter", "APP/a\nb", false}),
     [](const testing::TestParamInfo<SafePathCase>& info) { return info.param.name; });
 

@@ -1,0 +1,60 @@
+#include "DurableFiles.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+bool fail(std::string* error, const std::string& path, int code)
+{
+    if (error != nullptr) {
+        *error = path + ": " + std::strerror(code);
+    }
+    return false;
+}
+
+// fsync also writes the data of other descriptors on the same file, and Linux allows it on a
+// read-only one, so a file without write permission can be flushed as well.
+bool flushPath(const std::string& path, int flags, std::string* error)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | flags);
+    if (fd < 0) {
+        return fail(error, path, errno);
+    }
+    const int result = ::fsync(fd);
+    const int code = errno;
+    ::close(fd);
+    return result == 0 || fail(error, path, code);
+}
+
+std::string folderOf(const std::string& path)
+{
+    const std::string::size_type slash = path.find_last_of('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+} // namespace
+
+bool flushFileToDisk(const std::string& path, std::string* error)
+{
+    return flushPath(path, 0, error);
+}
+
+bool renameDurably(const std::string& from, const std::string& to, std::string* error)
+{
+    if (std::rename(from.c_str(), to.c_str()) != 0) {
+        return fail(error, to, errno);
+    }
+    // A rename lives in the folder's entries: until the folder is flushed a power cut can undo it.
+    return flushPath(folderOf(to), O_DIRECTORY, error);
+}
+
+} // namespace platform

@@ -1,0 +1,46 @@
+#include "DurableFiles.h"
+#include "WideText.h"
+
+#include <windows.h>
+
+namespace platform {
+
+namespace {
+
+bool fail(std::string* error, const std::string& path)
+{
+    const DWORD code = GetLastError();
+    if (error != nullptr) {
+        *error = path + ": " + systemMessage(code);
+    }
+    return false;
+}
+
+} // namespace
+
+bool flushFileToDisk(const std::string& path, std::string* error)
+{
+    // FlushFileBuffers needs write access; the sharing lets the writer's own handle stay open.
+    const HANDLE file = CreateFileW(widen(path).c_str(), GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return fail(error, path);
+    }
+    const bool flushed = FlushFileBuffers(file) != 0;
+    const bool result = flushed || fail(error, path);
+    CloseHandle(file);
+    return result;
+}
+
+bool renameDurably(const std::string& from, const std::string& to, std::string* error)
+{
+    // Write-through: the move returns only once it is on the disk.
+    if (MoveFileExW(widen(from).c_str(), widen(to).c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
+        return fail(error, to);
+    }
+    return true;
+}
+
+} // namespace platform

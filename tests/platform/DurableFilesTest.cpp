@@ -1,0 +1,51 @@
+#include "platform/DurableFiles.h"
+
+#include "TestSandbox.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string contentOf(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(DurableFiles, FlushesAFileAndReplacesTheTargetWithIt)
+{
+    const fs::path folder = makeTestFolder("durable");
+    const fs::path temporary = folder / "core.dll.download";
+    const fs::path target = folder / "core.dll";
+    std::ofstream(target, std::ios::binary) << "old";
+    std::ofstream(temporary, std::ios::binary) << "new bytes";
+
+    std::string error;
+    EXPECT_TRUE(platform::flushFileToDisk(temporary.string(), &error)) << error;
+    EXPECT_TRUE(platform::renameDurably(temporary.string(), target.string(), &error)) << error;
+    EXPECT_EQ(contentOf(target), "new bytes");
+    EXPECT_FALSE(fs::exists(temporary));
+}
+
+TEST(DurableFiles, AMissingFileFailsWithItsName)
+{
+    const fs::path folder = makeTestFolder("durable-missing");
+    const fs::path missing = folder / "missing.download";
+    std::string error;
+    EXPECT_FALSE(platform::flushFileToDisk(missing.string(), &error));
+    EXPECT_NE(error.find(missing.string()), std::string::npos) << error;
+
+    error.clear();
+    const fs::path target = folder / "kept.dll";
+    std::ofstream(target, std::ios::binary) << "kept";
+    EXPECT_FALSE(platform::renameDurably(missing.string(), target.string(), &error));
+    EXPECT_NE(error.find(target.string()), std::string::npos) << error;
+    EXPECT_EQ(contentOf(target), "kept");
+}
+
+} // namespace
