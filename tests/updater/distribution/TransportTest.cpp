@@ -96,6 +96,8 @@ TTransportSettings testTransport()
     transport.idleTimeout = 1s;
     transport.minimumBytesPerSecond = 100;
     transport.userAgent = QStringLiteral("transport-test");
+    // One try per artefact: what these tests time is a single transfer.
+    transport.transferAttempts = 1;
     return transport;
 }
 
