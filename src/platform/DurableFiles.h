@@ -1,6 +1,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -13,5 +15,17 @@ bool flushFileToDisk(const std::string& path, std::string* error = nullptr);
 // (the folder is flushed where the system needs that), so that what is written next can rely
 // on it. False, with the reason in `error`, when the rename fails.
 bool renameDurably(const std::string& from, const std::string& to, std::string* error = nullptr);
+
+// Renames `from` over `to` in one step, without waiting for the disk.
+bool renameReplacing(const std::string& from, const std::string& to, std::string* error = nullptr);
+
+// For many files at once: writes their data to the disk. Where the system can flush a whole file
+// system in one step (Linux) that is done once per file system, whatever the number of files.
+bool flushFilesToDisk(const std::vector<std::string>& paths, std::string* error = nullptr);
+
+// For many files at once: renames each pair's first over its second, and returns only once
+// every new name is on the disk.
+bool renameAllDurably(const std::vector<std::pair<std::string, std::string>>& renames,
+                      std::string* error = nullptr);
 
 } // namespace platform

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <set>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -41,17 +43,68 @@ std::string folderOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// syncfs writes everything the file system holds in its cache, names and folders included: one
+// call per file system the files live on.
+bool syncFileSystemsOf(const std::vector<std::string>& paths, std::string* error)
+{
+    std::set<dev_t> done;
+    for (const std::string& path : paths) {
+        struct stat facts {};
+        if (::stat(path.c_str(), &facts) != 0) {
+            return fail(error, path, errno);
+        }
+        if (!done.insert(facts.st_dev).second) {
+            continue;
+        }
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            return fail(error, path, errno);
+        }
+        const int result = ::syncfs(fd);
+        const int code = errno;
+        ::close(fd);
+        if (result != 0) {
+            return fail(error, path, code);
+        }
+    }
+    return true;
+}
+
 } // namespace
+
+bool flushFilesToDisk(const std::vector<std::string>& paths, std::string* error)
+{
+    return syncFileSystemsOf(paths, error);
+}
+
+bool renameAllDurably(const std::vector<std::pair<std::string, std::string>>& renames,
+                      std::string* error)
+{
+    std::vector<std::string> targets;
+    targets.reserve(renames.size());
+    for (const auto& [from, to] : renames) {
+        if (!renameReplacing(from, to, error)) {
+            return false;
+        }
+        targets.push_back(to);
+    }
+    return syncFileSystemsOf(targets, error);
+}
 
 bool flushFileToDisk(const std::string& path, std::string* error)
 {
     return flushPath(path, 0, error);
 }
 
+bool renameReplacing(const std::string& from, const std::string& to, std::string* error)
+{
+    return std::rename(from.c_str(), to.c_str()) == 0 || fail(error, to, errno);
+}
+
 bool renameDurably(const std::string& from, const std::string& to, std::string* error)
 {
-    if (std::rename(from.c_str(), to.c_str()) != 0) {
-        return fail(error, to, errno);
+    if (!renameReplacing(from, to, error)) {
+        return false;
     }
     // A rename lives in the folder's entries: until the folder is flushed a power cut can undo it.
     return flushPath(folderOf(to), O_DIRECTORY, error);

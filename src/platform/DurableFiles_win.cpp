@@ -43,4 +43,33 @@ bool renameDurably(const std::string& from, const std::string& to, std::string* 
     return true;
 }
 
+bool renameReplacing(const std::string& from, const std::string& to, std::string* error)
+{
+    if (MoveFileExW(widen(from).c_str(), widen(to).c_str(), MOVEFILE_REPLACE_EXISTING) == 0) {
+        return fail(error, to);
+    }
+    return true;
+}
+
+bool flushFilesToDisk(const std::vector<std::string>& paths, std::string* error)
+{
+    for (const std::string& path : paths) {
+        if (!flushFileToDisk(path, error)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool renameAllDurably(const std::vector<std::pair<std::string, std::string>>& renames,
+                      std::string* error)
+{
+    for (const auto& [from, to] : renames) {
+        if (!renameDurably(from, to, error)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace platform

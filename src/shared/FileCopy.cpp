@@ -26,10 +26,13 @@ bool flushFile(const QString& path, QString* error)
     return true;
 }
 
-bool moveIntoPlace(const QString& temporary, const QString& target, QString* error)
+using Rename = bool (*)(const std::string&, const std::string&, std::string*);
+
+bool moveIntoPlace(const QString& temporary, const QString& target, QString* error,
+                   Rename rename = platform::renameDurably)
 {
     std::string reason;
-    if (!platform::renameDurably(temporary.toStdString(), target.toStdString(), &reason)) {
+    if (!rename(temporary.toStdString(), target.toStdString(), &reason)) {
         QFile::remove(temporary);
         return fail(error, QString::fromStdString(reason));
     }
@@ -47,7 +50,8 @@ bool replaceFile(const QString& temporary, const QString& target, QString* error
     return moveIntoPlace(temporary, target, error);
 }
 
-bool copyFileReplacing(const QString& source, const QString& target, QString* error)
+bool copyFileReplacing(const QString& source, const QString& target, QString* error,
+                       TDurability durability)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) {
@@ -75,12 +79,14 @@ bool copyFileReplacing(const QString& source, const QString& target, QString* er
     }
     // Flushed before its permissions are copied: on Windows a read-only file cannot be opened
     // for the flush.
-    if (!flushFile(temporary, error)) {
+    const bool onDisk = durability == TDurability::OnDisk;
+    if (onDisk && !flushFile(temporary, error)) {
         out.remove();
         return false;
     }
     out.setPermissions(in.permissions());
-    if (!moveIntoPlace(temporary, target, error)) {
+    if (!moveIntoPlace(temporary, target, error,
+                       onDisk ? platform::renameDurably : platform::renameReplacing)) {
         return false;
     }
     if (!platform::makeExecutableIfProgram(target.toStdString())) {

@@ -2,11 +2,17 @@
 
 #include <QString>
 
+// Whether a copy must survive a power cut. Waiting for the disk costs milliseconds a file: a copy
+// that is made again at every start (the version folder) need not wait.
+enum class TDurability { OnDisk, Cached };
+
 // Copies `source` over `target`. The copy is written beside the target and takes its place
-// only when complete and on the disk, so a failed copy or a power cut leaves the target as it
-// was or complete. A copied program is made runnable where the system needs that. On failure
-// the answer is false and `error` (when given) holds the reason.
-bool copyFileReplacing(const QString& source, const QString& target, QString* error = nullptr);
+// only when complete (and, OnDisk, on the disk), so a failed copy leaves the target as it was
+// and a power cut leaves it as it was or complete (OnDisk). A copied program is made runnable
+// where the system needs that. On failure the answer is false and `error` (when given) holds
+// the reason.
+bool copyFileReplacing(const QString& source, const QString& target, QString* error = nullptr,
+                       TDurability durability = TDurability::OnDisk);
 
 // Puts `temporary` in the place of `target` in one step, replacing it. The temporary file's
 // bytes reach the disk before it takes the place, and the new name is on the disk when this

@@ -33,13 +33,22 @@ bool TArtefactSink::write(const char* data, qint64 size)
     return !fWriteFailed;
 }
 
-bool TArtefactSink::finish(bool transferEnded)
+bool TArtefactSink::verify(bool transferEnded)
 {
     fDigest = fHash.Final();
     fTemporary.close();
     const bool ended = transferEnded && !fWriteFailed && fTemporary.error() == QFileDevice::NoError;
     const bool wanted = fExpectedSha1.isEmpty() || fDigest == fExpectedSha1;
-    if (ended && wanted && replaceFile(fTemporary.fileName(), fTarget)) {
+    if (ended && wanted) {
+        return true;
+    }
+    fTemporary.remove();
+    return false;
+}
+
+bool TArtefactSink::finish(bool transferEnded)
+{
+    if (verify(transferEnded) && replaceFile(fTemporary.fileName(), fTarget)) {
         return true;
     }
     fTemporary.remove();

@@ -24,6 +24,11 @@ public:
     bool write(const char* data, qint64 size);
     // Ends the download; true when the target now holds the new bytes.
     bool finish(bool transferEnded);
+    // Ends the download without putting it in place: true when the temporary file holds the
+    // whole download with the expected digest, and it is then left for the caller to put in
+    // place (see TRepositoryCommit). Otherwise it is removed.
+    bool verify(bool transferEnded);
+    QString temporaryFile() const { return fTemporary.fileName(); }
 
     qint64 received() const { return fReceived.load(std::memory_order_relaxed); }
     // The digest of the received bytes, once finished.

@@ -5,12 +5,14 @@
 #include "FileManager.h"
 #include "HttpSession.h"
 #include "RecipeJson.h"
+#include "RepositoryCommit.h"
 #include "StrUriParams.h"
 #include "core/SplashWindow.h"
 #include "dbconfig/VoltariConnectionFactory.h"
 #include "platform/PingCommand.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -48,15 +50,53 @@ int barValue(qint64 value)
 
 // Runs download tasks one after the other on its own thread, with one connection to the
 // update server kept for all of them.
+// Runs the queued tasks one after the other. The artefacts they fetch are put in place in
+// batches (see TRepositoryCommit), and the tasks of a batch are settled, in order, once it is.
 class DownloadWorker final : public QObject {
 public:
     explicit DownloadWorker(const TTransportSettings& transport)
         : fSession(transport)
     {}
 
-    void run(TDownloadThread* task) { task->Execute(fSession); }
+    void run(const QList<TDownloadThread*>& tasks)
+    {
+        TRepositoryCommit batch;
+        QList<TDownloadThread*> waiting;
+        QElapsedTimer held;
+        for (TDownloadThread* task : tasks) {
+            task->Execute(fSession);
+            if (task->verified()) {
+                batch.add(task->temporaryFile(), task->target(), task->digest(),
+                          task->totalBaixado());
+            }
+            if (waiting.isEmpty()) {
+                held.start();
+            }
+            waiting.append(task);
+            if (batch.count() >= batchFiles || batch.bytes() >= batchBytes ||
+                held.elapsed() >= batchMilliseconds) {
+                settle(batch, waiting);
+            }
+        }
+        settle(batch, waiting);
+    }
 
 private:
+    // A batch is put in place once it holds this many files or bytes, or has waited this long,
+    // so that the count of fetched artefacts keeps moving on a slow line.
+    static constexpr qsizetype batchFiles = 500;
+    static constexpr qint64 batchBytes = 128 * 1024 * 1024;
+    static constexpr qint64 batchMilliseconds = 2000;
+
+    static void settle(TRepositoryCommit& batch, QList<TDownloadThread*>& waiting)
+    {
+        const bool inPlace = batch.commit();
+        for (TDownloadThread* task : waiting) {
+            task->settle(task->verified() && inPlace);
+        }
+        waiting.clear();
+    }
+
     THttpSession fSession;
 };
 
@@ -243,11 +283,7 @@ QStringList TClientRest::downloadFileThread(const TReceitaRestResult& aReceita,
         refresh.setInterval(refreshInterval);
         connect(&refresh, &QTimer::timeout, &loop, [this] { updateProgress(); });
         refresh.start();
-        QMetaObject::invokeMethod(worker, [worker, tasks = queue] {
-            for (TDownloadThread* task : tasks) {
-                worker->run(task);
-            }
-        });
+        QMetaObject::invokeMethod(worker, [worker, tasks = queue] { worker->run(tasks); });
         loop.exec();
         updateProgress();
         thread.quit();
@@ -296,13 +332,14 @@ void TClientRest::updateProgress()
                        .arg(megabytes(fBytesJaBaixados))
                        .arg(megabytes(fBytesTotal))
                        .arg(speed);
-    // The task under way is the first one not yet ended: say when it is trying again.
-    if (!runninList.isEmpty() && runninList.first()->attempt() > 1) {
-        const TDownloadThread* task = runninList.first();
-        line += QStringLiteral(" - reintentando %1 (%2 de %3)")
-                    .arg(task->Artefato().nome)
-                    .arg(task->attempt() - 1)
-                    .arg(fTransport.transferAttempts - 1);
+    // Say when the task under way is trying again.
+    for (const TDownloadThread* task : std::as_const(runninList)) {
+        if (task->underWay() && task->attempt() > 1) {
+            line += QStringLiteral(" - reintentando %1 (%2 de %3)")
+                        .arg(task->Artefato().nome)
+                        .arg(task->attempt() - 1)
+                        .arg(fTransport.transferAttempts - 1);
+        }
     }
     TfSplashWindow::ShowSplash(line, false, barValue(fBytesJaBaixados), barValue(fBytesTotal));
     fLastBytes = fBytesJaBaixados;

@@ -21,9 +21,10 @@ TDownloadThread::TDownloadThread(const TSQLArtefato& aArtefato, QString aUrlDown
 void TDownloadThread::Execute(THttpSession& session)
 {
     fStatus = TDownloadState::dsRunning;
-    TDownloadState status = TDownloadState::dsError;
+    fVerified = false;
+    fUnderWay = true;
     try {
-        const QString target = fFileManager.getFullFileName(fArtefato.fileUri);
+        fTarget = fFileManager.getFullFileName(fArtefato.fileUri);
         const QUrl url(TStrUriParams::builder(fUrlDownload)
                            .paramValue(QStringLiteral("{fullHost}"), fFullHost)
                            .toString() +
@@ -32,8 +33,8 @@ void TDownloadThread::Execute(THttpSession& session)
         for (int attempt = 1;; ++attempt) {
             fAttempt.store(attempt, std::memory_order_relaxed);
             THttpResult result;
-            if (transfer(session, url, target, result)) {
-                status = TDownloadState::dsComplete;
+            if (transfer(session, url, result)) {
+                fVerified = true;
                 break;
             }
             if (!result.transient || attempt >= transport.transferAttempts) {
@@ -44,18 +45,22 @@ void TDownloadThread::Execute(THttpSession& session)
             std::this_thread::sleep_for(transport.retryDelay(attempt, result.retryAfter));
         }
     } catch (const std::exception&) {
-        status = TDownloadState::dsError;
+        fVerified = false;
     }
-    fStatus = status;
+    fUnderWay = false;
+}
+
+void TDownloadThread::settle(bool fetched)
+{
+    fStatus = fetched ? TDownloadState::dsComplete : TDownloadState::dsError;
     emit finished(this);
 }
 
-bool TDownloadThread::transfer(THttpSession& session, const QUrl& url, const QString& target,
-                               THttpResult& result)
+bool TDownloadThread::transfer(THttpSession& session, const QUrl& url, THttpResult& result)
 {
     ftotalBaixado.store(0, std::memory_order_relaxed);
     TArtefactSink sink;
-    if (!sink.open(target, fArtefato.sha1)) {
+    if (!sink.open(fTarget, fArtefato.sha1)) {
         return false;
     }
     result = session.get(url, [&](const char* data, size_t size) {
@@ -63,11 +68,12 @@ bool TDownloadThread::transfer(THttpSession& session, const QUrl& url, const QSt
         ftotalBaixado.store(sink.received(), std::memory_order_relaxed);
         return written;
     });
-    // The sink accepts only bytes whose digest is the artefact's, and the companion records
-    // the digest computed while they arrived.
-    if (!sink.finish(result.complete)) {
+    // The sink keeps only bytes whose digest is the artefact's; the digest computed while they
+    // arrived goes into the companion once they are in place.
+    if (!sink.verify(result.complete)) {
         return false;
     }
-    fFileManager.createOrUpdateFileSHA1(TFileManager::companionPath(target), sink.digest());
+    fTemporaryFile = sink.temporaryFile();
+    fDigest = sink.digest();
     return true;
 }

@@ -29,21 +29,35 @@ public:
     qint64 totalBaixado() const { return ftotalBaixado.load(std::memory_order_relaxed); }
     // The try under way, from 1; more than 1 once a passing failure made the task try again.
     int attempt() const { return fAttempt.load(std::memory_order_relaxed); }
+    // Whether Execute is running.
+    bool underWay() const { return fUnderWay.load(std::memory_order_relaxed); }
 
-    // The download, on the calling (worker) thread. It always ends with `finished`, with status
-    // dsComplete or dsError.
+    // The download, on the calling (worker) thread, into a checked temporary file beside the
+    // artefact's place (see verified()); putting it in place is the caller's, who then settles
+    // the task.
     void Execute(THttpSession& session);
+    // After Execute: whether the whole artefact with its digest waits in temporaryFile().
+    bool verified() const { return fVerified; }
+    const QString& temporaryFile() const { return fTemporaryFile; }
+    const QString& target() const { return fTarget; }
+    const QString& digest() const { return fDigest; }
+    // Ends the task with status dsComplete when `fetched`, else dsError, and reports `finished`.
+    void settle(bool fetched);
 
 signals:
     void finished(TDownloadThread* task);
 
 private:
     // One try: true when the artefact arrived whole with its digest.
-    bool transfer(THttpSession& session, const QUrl& url, const QString& target,
-                  THttpResult& result);
+    bool transfer(THttpSession& session, const QUrl& url, THttpResult& result);
 
     std::atomic<qint64> ftotalBaixado{0};
     std::atomic<int> fAttempt{0};
+    std::atomic_bool fUnderWay{false};
+    bool fVerified = false;
+    QString fTemporaryFile;
+    QString fTarget;
+    QString fDigest;
     std::atomic<TDownloadState> fStatus{TDownloadState::dsNone};
     QString fFullHost;
     QString fUrlDownload;

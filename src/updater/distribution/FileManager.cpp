@@ -215,8 +215,9 @@ void TFileManager::copyFileToVersion(QString& aFileFrom, QString& aFileTo) const
     if (isFileInUse(aFileTo)) {
         return;
     }
+    // The version folder is filled again from the repository at every start.
     QString error;
-    if (!copyFileReplacing(aFileFrom, aFileTo, &error)) {
+    if (!copyFileReplacing(aFileFrom, aFileTo, &error, TDurability::Cached)) {
         throw ioError(error);
     }
 }
