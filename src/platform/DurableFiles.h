@@ -19,6 +19,11 @@ bool renameDurably(const std::string& from, const std::string& to, std::string* 
 // Renames `from` over `to` in one step, without waiting for the disk.
 bool renameReplacing(const std::string& from, const std::string& to, std::string* error = nullptr);
 
+// Asks the system to start writing a range of an open file (its descriptor) to the disk now,
+// without waiting: a later flush then has little left to wait for. Nothing where the system
+// offers no such request.
+void startWritingToDisk(int descriptor, long long offset, long long length);
+
 // For many files at once: writes their data to the disk. Where the system can flush a whole file
 // system in one step (Linux) that is done once per file system, whatever the number of files.
 bool flushFilesToDisk(const std::vector<std::string>& paths, std::string* error = nullptr);

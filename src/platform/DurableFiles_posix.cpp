@@ -72,6 +72,11 @@ bool syncFileSystemsOf(const std::vector<std::string>& paths, std::string* error
 
 } // namespace
 
+void startWritingToDisk(int descriptor, long long offset, long long length)
+{
+    ::sync_file_range(descriptor, offset, length, SYNC_FILE_RANGE_WRITE);
+}
+
 bool flushFilesToDisk(const std::vector<std::string>& paths, std::string* error)
 {
     return syncFileSystemsOf(paths, error);

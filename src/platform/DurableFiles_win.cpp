@@ -51,6 +51,9 @@ bool renameReplacing(const std::string& from, const std::string& to, std::string
     return true;
 }
 
+void startWritingToDisk(int, long long, long long)
+{}
+
 bool flushFilesToDisk(const std::vector<std::string>& paths, std::string* error)
 {
     for (const std::string& path : paths) {

@@ -1,5 +1,6 @@
 #include "ArtefactSink.h"
 
+#include "platform/DurableFiles.h"
 #include "shared/FileCopy.h"
 
 TArtefactSink::~TArtefactSink()
@@ -14,6 +15,7 @@ bool TArtefactSink::open(const QString& target, const QString& expectedSha1)
     fTarget = target;
     fExpectedSha1 = expectedSha1.toUpper();
     fReceived = 0;
+    fWriteBehind = 0;
     fWriteFailed = false;
     fTemporary.setFileName(target + QStringLiteral(".download"));
     if (!fTemporary.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -29,7 +31,14 @@ bool TArtefactSink::write(const char* data, qint64 size)
     if (!fWriteFailed && fTemporary.write(data, size) != size) {
         fWriteFailed = true;
     }
-    fReceived.store(fReceived.load(std::memory_order_relaxed) + size, std::memory_order_relaxed);
+    // The disk starts on what has arrived while the rest comes, so that the flush before the
+    // file takes its place has little left to wait for.
+    const qint64 received = fReceived.load(std::memory_order_relaxed) + size;
+    if (received - fWriteBehind >= writeBehindStep && !fWriteFailed && fTemporary.flush()) {
+        platform::startWritingToDisk(fTemporary.handle(), fWriteBehind, received - fWriteBehind);
+        fWriteBehind = received;
+    }
+    fReceived.store(received, std::memory_order_relaxed);
     return !fWriteFailed;
 }
 

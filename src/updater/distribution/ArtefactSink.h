@@ -41,5 +41,7 @@ private:
     QString fDigest;
     TBackgroundSHA1 fHash;
     bool fWriteFailed = false;
+    static constexpr qint64 writeBehindStep = 8 * 1024 * 1024;
+    qint64 fWriteBehind = 0;
     std::atomic<qint64> fReceived{0};
 };

@@ -73,8 +73,7 @@ public:
                 held.start();
             }
             waiting.append(task);
-            if (batch.count() >= batchFiles || batch.bytes() >= batchBytes ||
-                held.elapsed() >= batchMilliseconds) {
+            if (batch.bytes() >= batchBytes || held.elapsed() >= batchMilliseconds) {
                 settle(batch, waiting);
             }
         }
@@ -82,10 +81,9 @@ public:
     }
 
 private:
-    // A batch is put in place once it holds this many files or bytes, or has waited this long,
-    // so that the count of fetched artefacts keeps moving on a slow line.
-    static constexpr qsizetype batchFiles = 500;
-    static constexpr qint64 batchBytes = 128 * 1024 * 1024;
+    // A batch is put in place once it holds this many bytes or has waited this long, so that
+    // the count of fetched artefacts keeps moving on a slow line.
+    static constexpr qint64 batchBytes = 256 * 1024 * 1024;
     static constexpr qint64 batchMilliseconds = 2000;
 
     static void settle(TRepositoryCommit& batch, QList<TDownloadThread*>& waiting)
