@@ -165,6 +165,19 @@ TEST_F(Downloader, OneMissingArtefactShowsTheProgressOfOneTask)
     }
 }
 
+void cutAfterAKilobyte(httplib::Response& response)
+{
+    response.set_content_provider(100000, "application/octet-stream",
+                                  [](size_t offset, size_t, httplib::DataSink& sink) {
+                                      if (offset > 0) {
+                                          return false;
+                                      }
+                                      const std::string part(1000, 'x');
+                                      sink.write(part.data(), part.size());
+                                      return true;
+                                  });
+}
+
 struct FaultCase {
     const char* name;
     // Answers the request for APP/lib/core.dll.
@@ -211,19 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
                               [](httplib::Response& response) {
                                   response.set_content("other bytes", "application/octet-stream");
                               }},
-                    FaultCase{"CutTransfer",
-                              [](httplib::Response& response) {
-                                  response.set_content_provider(
-                                      100000, "application/octet-stream",
-                                      [](size_t offset, size_t, httplib::DataSink& sink) {
-                                          if (offset > 0) {
-                                              return false;
-                                          }
-                                          const std::string part(1000, 'x');
-                                          sink.write(part.data(), part.size());
-                                          return true;
-                                      });
-                              }}),
+                    FaultCase{"CutTransfer", cutAfterAKilobyte}),
     [](const testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
 
 TEST_F(Downloader, AnUpdaterKilledMidTransferLeavesNoCutFileAndTheNextRunCompletes)
@@ -352,19 +353,6 @@ struct RetryCase {
     int requests;
     bool fetched;
 };
-
-void cutAfterAKilobyte(httplib::Response& response)
-{
-    response.set_content_provider(100000, "application/octet-stream",
-                                  [](size_t offset, size_t, httplib::DataSink& sink) {
-                                      if (offset > 0) {
-                                          return false;
-                                      }
-                                      const std::string part(1000, 'x');
-                                      sink.write(part.data(), part.size());
-                                      return true;
-                                  });
-}
 
 void answerStatus(httplib::Response& response, int status)
 {
