@@ -24,8 +24,8 @@ bool renameReplacing(const std::string& from, const std::string& to, std::string
 // offers no such request.
 void startWritingToDisk(int descriptor, long long offset, long long length);
 
-// For many files at once: writes their data to the disk. Where the system can flush a whole file
-// system in one step (Linux) that is done once per file system, whatever the number of files.
+// For many files at once: writes their data to the disk, the files side by side where the system
+// can join their flushes (Linux).
 bool flushFilesToDisk(const std::vector<std::string>& paths, std::string* error = nullptr);
 
 // For many files at once: renames each pair's first over its second, and returns only once

@@ -1,11 +1,14 @@
 #include "DurableFiles.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <set>
-#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace platform {
@@ -43,31 +46,40 @@ std::string folderOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// syncfs writes everything the file system holds in its cache, names and folders included: one
-// call per file system the files live on.
-bool syncFileSystemsOf(const std::vector<std::string>& paths, std::string* error)
+// Many files are flushed side by side: the file system joins flushes that wait at the same time
+// into one journal commit, so a batch costs about as much as a few files. Each file is flushed on
+// its own (never the whole file system), so nothing waits for what other programs wrote.
+bool flushEachInParallel(const std::vector<std::string>& paths, int flags, std::string* error)
 {
-    std::set<dev_t> done;
-    for (const std::string& path : paths) {
-        struct stat facts {};
-        if (::stat(path.c_str(), &facts) != 0) {
-            return fail(error, path, errno);
+    constexpr std::size_t maximumWorkers = 16;
+    std::atomic<std::size_t> next{0};
+    std::mutex failure;
+    std::string firstError;
+    bool failed = false;
+    const auto work = [&] {
+        for (std::size_t i = next++; i < paths.size(); i = next++) {
+            std::string reason;
+            if (!flushPath(paths[i], flags, &reason)) {
+                const std::lock_guard guard(failure);
+                if (!failed) {
+                    failed = true;
+                    firstError = reason;
+                }
+            }
         }
-        if (!done.insert(facts.st_dev).second) {
-            continue;
-        }
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            return fail(error, path, errno);
-        }
-        const int result = ::syncfs(fd);
-        const int code = errno;
-        ::close(fd);
-        if (result != 0) {
-            return fail(error, path, code);
-        }
+    };
+    std::vector<std::thread> workers;
+    for (std::size_t i = 1; i < std::min(paths.size(), maximumWorkers); ++i) {
+        workers.emplace_back(work);
     }
-    return true;
+    work();
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    if (failed && error != nullptr) {
+        *error = firstError;
+    }
+    return !failed;
 }
 
 } // namespace
@@ -79,21 +91,20 @@ void startWritingToDisk(int descriptor, long long offset, long long length)
 
 bool flushFilesToDisk(const std::vector<std::string>& paths, std::string* error)
 {
-    return syncFileSystemsOf(paths, error);
+    return flushEachInParallel(paths, 0, error);
 }
 
 bool renameAllDurably(const std::vector<std::pair<std::string, std::string>>& renames,
                       std::string* error)
 {
-    std::vector<std::string> targets;
-    targets.reserve(renames.size());
+    std::set<std::string> folders;
     for (const auto& [from, to] : renames) {
         if (!renameReplacing(from, to, error)) {
             return false;
         }
-        targets.push_back(to);
+        folders.insert(folderOf(to));
     }
-    return syncFileSystemsOf(targets, error);
+    return flushEachInParallel({folders.begin(), folders.end()}, O_DIRECTORY, error);
 }
 
 bool flushFileToDisk(const std::string& path, std::string* error)
