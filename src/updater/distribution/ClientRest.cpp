@@ -48,10 +48,9 @@ int barValue(qint64 value)
     return static_cast<int>(qMin<qint64>(value, INT_MAX));
 }
 
-// Runs download tasks one after the other on its own thread, with one connection to the
-// update server kept for all of them.
-// Runs the queued tasks one after the other. The artefacts they fetch are put in place in
-// batches (see TRepositoryCommit), and the tasks of a batch are settled, in order, once it is.
+// Runs the queued tasks one after the other on its own thread, with one connection to the
+// update server kept for all of them. The artefacts they fetch are put in place in batches (see
+// TRepositoryCommit), and the tasks of a batch are settled, in order, once it is.
 class DownloadWorker final : public QObject {
 public:
     explicit DownloadWorker(const TTransportSettings& transport)

@@ -14,7 +14,6 @@ public:
     // A complete, checked download waiting at `temporary` to replace `target`.
     void add(const QString& temporary, const QString& target, const QString& digest, qint64 size);
 
-    qsizetype count() const { return static_cast<qsizetype>(fFiles.size()); }
     qint64 bytes() const { return fBytes; }
 
     // Puts every added file in place and starts a new batch. False when a step failed: the

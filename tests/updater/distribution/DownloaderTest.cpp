@@ -87,6 +87,18 @@ protected:
         return fRoot + QStringLiteral("repository/") + fileUri;
     }
 
+    // Every artefact of the recipe in the repository with the site's bytes and a companion that
+    // vouches for them.
+    void expectEveryArtefactAsPublished(const TReceitaRestResult& receita) const
+    {
+        const TFileManager manager;
+        for (const TSQLArtefato& artefato : receita.artefatos) {
+            EXPECT_EQ(readTestFile(repositoryFile(artefato.fileUri)),
+                      readTestFile(fSite + QStringLiteral("/file/download/") + artefato.fileUri));
+            EXPECT_TRUE(manager.isValidCheckSumSHA1(artefato.fileUri, artefato.sha1));
+        }
+    }
+
     QString fRoot;
     QString fSite;
     LocalHttpServer fServer;
@@ -99,12 +111,7 @@ TEST_F(Downloader, FetchesEveryArtefactWithItsCompanion)
     const TReceitaRestResult receita = recipe();
     ASSERT_EQ(receita.artefatos.size(), 3);
     EXPECT_EQ(sync(receita), QStringList());
-    const TFileManager manager;
-    for (const TSQLArtefato& artefato : receita.artefatos) {
-        EXPECT_EQ(readTestFile(repositoryFile(artefato.fileUri)),
-                  readTestFile(fSite + QStringLiteral("/file/download/") + artefato.fileUri));
-        EXPECT_TRUE(manager.isValidCheckSumSHA1(artefato.fileUri, artefato.sha1));
-    }
+    expectEveryArtefactAsPublished(receita);
     EXPECT_EQ(allFiles(fRoot + QStringLiteral("repository")),
               (QStringList{QStringLiteral("APP/brevant.exe"), QStringLiteral("APP/brevant.sha1"),
                            QStringLiteral("APP/lib/core.dll"), QStringLiteral("APP/lib/core.sha1"),
@@ -276,12 +283,7 @@ TEST_F(Downloader, AnUpdaterKilledMidTransferLeavesNoCutFileAndTheNextRunComplet
 
     const TReceitaRestResult receita = recipe();
     EXPECT_EQ(sync(receita), QStringList());
-    const TFileManager manager;
-    for (const TSQLArtefato& artefato : receita.artefatos) {
-        EXPECT_EQ(readTestFile(repositoryFile(artefato.fileUri)),
-                  readTestFile(fSite + QStringLiteral("/file/download/") + artefato.fileUri));
-        EXPECT_TRUE(manager.isValidCheckSumSHA1(artefato.fileUri, artefato.sha1));
-    }
+    expectEveryArtefactAsPublished(receita);
     EXPECT_FALSE(QFileInfo::exists(partial));
 }
 
