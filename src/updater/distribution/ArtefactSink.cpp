@@ -3,25 +3,110 @@
 #include "platform/DurableFiles.h"
 #include "shared/FileCopy.h"
 
+#include <QFileInfo>
+#include <algorithm>
+
+namespace {
+constexpr qint64 hashReadSize = 1024 * 1024;
+}
+
 TArtefactSink::~TArtefactSink()
 {
     if (fTemporary.isOpen()) {
-        fTemporary.remove();
+        discard();
     }
 }
 
-bool TArtefactSink::open(const QString& target, const QString& expectedSha1)
+void TArtefactSink::start(const QString& target, const QString& expectedSha1)
 {
+    if (fTemporary.isOpen()) {
+        fTemporary.close();
+    }
     fTarget = target;
     fExpectedSha1 = expectedSha1.toUpper();
+    fValidator.clear();
+    fContinuesFrom = 0;
     fReceived = 0;
     fWriteBehind = 0;
     fWriteFailed = false;
     fTemporary.setFileName(target + QStringLiteral(".download"));
-    if (!fTemporary.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    fHash.Init();
+}
+
+bool TArtefactSink::open(const QString& target, const QString& expectedSha1)
+{
+    start(target, expectedSha1);
+    QFile::remove(validatorFile());
+    return fTemporary.open(QIODevice::WriteOnly | QIODevice::Truncate);
+}
+
+bool TArtefactSink::openToContinue(const QString& target, const QString& expectedSha1,
+                                   qint64 expectedSize)
+{
+    start(target, expectedSha1);
+    return takeUpKeptBytes(expectedSize) || open(target, expectedSha1);
+}
+
+bool TArtefactSink::takeUpKeptBytes(qint64 expectedSize)
+{
+    // Without a digest to check the whole file against, kept bytes are never trusted.
+    QFile tag(validatorFile());
+    if (fExpectedSha1.isEmpty() || !tag.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray validator = tag.readAll().trimmed();
+    tag.close();
+    // It goes into a request header as it stands.
+    const bool printable = std::all_of(validator.begin(), validator.end(),
+                                       [](char c) { return c >= 0x20 && c < 0x7f; });
+    const qint64 kept = QFileInfo(fTemporary.fileName()).size();
+    if (validator.isEmpty() || !printable || kept <= 0 ||
+        (expectedSize > 0 && kept >= expectedSize) || !fTemporary.open(QIODevice::ReadWrite)) {
+        return false;
+    }
+    QByteArray block(hashReadSize, Qt::Uninitialized);
+    for (qint64 hashed = 0; hashed < kept;) {
+        const qint64 count = fTemporary.read(block.data(), qMin(hashReadSize, kept - hashed));
+        if (count <= 0) {
+            fTemporary.close();
+            return false;
+        }
+        fHash.Update(block.constData(), count);
+        hashed += count;
+    }
+    fValidator = validator;
+    fContinuesFrom = kept;
+    fReceived = kept;
+    fWriteBehind = kept;
+    return true;
+}
+
+bool TArtefactSink::restart()
+{
+    if (!fTemporary.resize(0) || !fTemporary.seek(0)) {
         return false;
     }
     fHash.Init();
+    fContinuesFrom = 0;
+    fReceived = 0;
+    fWriteBehind = 0;
+    return true;
+}
+
+bool TArtefactSink::begin(qint64 offset, const QByteArray& validator)
+{
+    if (offset != fContinuesFrom && (offset != 0 || !restart())) {
+        return false;
+    }
+    if (validator != fValidator || validator.isEmpty()) {
+        fValidator = validator;
+        QFile tag(validatorFile());
+        if (validator.isEmpty() || !tag.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            tag.write(validator) != validator.size()) {
+            tag.remove();
+            fValidator.clear();
+        }
+    }
     return true;
 }
 
@@ -46,13 +131,25 @@ bool TArtefactSink::verify(bool transferEnded)
 {
     fDigest = fHash.Final();
     fTemporary.close();
-    const bool ended = transferEnded && !fWriteFailed && fTemporary.error() == QFileDevice::NoError;
+    const bool intact = !fWriteFailed && fTemporary.error() == QFileDevice::NoError;
     const bool wanted = fExpectedSha1.isEmpty() || fDigest == fExpectedSha1;
-    if (ended && wanted) {
+    if (transferEnded && intact && wanted) {
+        QFile::remove(validatorFile());
         return true;
     }
-    fTemporary.remove();
+    // What a cut transfer brought, with the server's validator for it, is kept for the rest.
+    if (!transferEnded && intact && !fValidator.isEmpty() && received() > 0) {
+        return false;
+    }
+    discard();
     return false;
+}
+
+void TArtefactSink::discard()
+{
+    fTemporary.close();
+    fTemporary.remove();
+    QFile::remove(validatorFile());
 }
 
 bool TArtefactSink::finish(bool transferEnded)
@@ -60,6 +157,11 @@ bool TArtefactSink::finish(bool transferEnded)
     if (verify(transferEnded) && replaceFile(fTemporary.fileName(), fTarget)) {
         return true;
     }
-    fTemporary.remove();
+    discard();
     return false;
+}
+
+QString TArtefactSink::validatorFile() const
+{
+    return fTemporary.fileName() + QStringLiteral(".validator");
 }

@@ -2,6 +2,7 @@
 
 #include "BackgroundSHA1.h"
 
+#include <QByteArray>
 #include <QFile>
 #include <QString>
 #include <atomic>
@@ -9,7 +10,8 @@
 // Receives the bytes of one download. They go to a temporary file beside the target and
 // through SHA-1 as they arrive; the temporary file replaces the target only when the transfer
 // ended and, when a digest is expected, its digest matches. Otherwise it is removed and the
-// target stays as it was.
+// target stays as it was, except the part of a cut transfer that can be continued (see
+// openToContinue).
 class TArtefactSink final {
 public:
     TArtefactSink() = default;
@@ -17,30 +19,53 @@ public:
     TArtefactSink(const TArtefactSink&) = delete;
     TArtefactSink& operator=(const TArtefactSink&) = delete;
 
-    // `expectedSha1` empty: any complete transfer is accepted. False when the temporary file
-    // cannot be made.
+    // Starts afresh. `expectedSha1` empty: any complete transfer is accepted. False when the
+    // temporary file cannot be made.
     bool open(const QString& target, const QString& expectedSha1);
+    // Takes up the temporary file a cut transfer of the same artefact left, when there is one
+    // shorter than `expectedSize` (unknown when not positive) with the validator the server gave
+    // it; its bytes are hashed first, so the digest covers the whole file. Otherwise as open.
+    bool openToContinue(const QString& target, const QString& expectedSha1, qint64 expectedSize);
+    // The bytes already in the temporary file, and their validator; 0 when starting afresh.
+    qint64 continuesFrom() const { return fContinuesFrom; }
+    const QByteArray& validator() const { return fValidator; }
+    // The answer's body begins: `offset` is where its first byte belongs in the file, 0 for the
+    // whole file (what was kept is dropped) or continuesFrom() for the rest; `validator` is
+    // kept beside the temporary file so that a later run can continue it. False for any other
+    // offset.
+    bool begin(qint64 offset, const QByteArray& validator);
     // False once a write failed; the transfer is then not accepted.
     bool write(const char* data, qint64 size);
     // Ends the download; true when the target now holds the new bytes.
     bool finish(bool transferEnded);
     // Ends the download without putting it in place: true when the temporary file holds the
     // whole download with the expected digest, and it is then left for the caller to put in
-    // place (see TRepositoryCommit). Otherwise it is removed.
+    // place (see TRepositoryCommit). Otherwise the temporary file is removed, unless the
+    // transfer was cut and can be continued.
     bool verify(bool transferEnded);
+    // Removes the temporary file and its validator, so that the next try starts afresh.
+    void discard();
     QString temporaryFile() const { return fTemporary.fileName(); }
 
+    // The bytes of the file so far, those continued from included.
     qint64 received() const { return fReceived.load(std::memory_order_relaxed); }
     // The digest of the received bytes, once finished.
     const QString& digest() const { return fDigest; }
 
 private:
+    void start(const QString& target, const QString& expectedSha1);
+    bool takeUpKeptBytes(qint64 expectedSize);
+    bool restart();
+    QString validatorFile() const;
+
     QFile fTemporary;
     QString fTarget;
     QString fExpectedSha1;
     QString fDigest;
+    QByteArray fValidator;
     TBackgroundSHA1 fHash;
     bool fWriteFailed = false;
+    qint64 fContinuesFrom = 0;
     static constexpr qint64 writeBehindStep = 8 * 1024 * 1024;
     qint64 fWriteBehind = 0;
     std::atomic<qint64> fReceived{0};

@@ -227,7 +227,7 @@ QStringList TClientRest::downloadFileThread(const TReceitaRestResult& aReceita,
     fFileDownloaded = 0;
     fBytesTotal = 0;
     fBytesJaBaixados = 0;
-    fLastBytes = 0;
+    fLastTransferred = 0;
     fLastRefresh.start();
 
     // Analysis: which artefacts need fetching. A fileUri that would leave the repository, or a
@@ -313,15 +313,20 @@ void TClientRest::onThreadNotify(TDownloadThread* task)
 void TClientRest::updateProgress()
 {
     fBytesJaBaixados = 0;
+    // Bytes a cut transfer left count as fetched, but not towards the speed.
+    qint64 transferred = 0;
     for (const auto& task : downloadThreadList) {
         fBytesJaBaixados += task->totalBaixado();
+        transferred += task->totalBaixado() - task->continuedFrom();
     }
     const qint64 percentage = fBytesTotal > 0 ? rounded(static_cast<double>(fBytesJaBaixados) /
                                                         (static_cast<double>(fBytesTotal) / 100.0))
                                               : 0;
     const qint64 elapsed = fLastRefresh.elapsed();
     const qint64 speed =
-        elapsed > 0 ? rounded(static_cast<double>(fBytesJaBaixados - fLastBytes) / elapsed) : 0;
+        elapsed > 0 ? qMax<qint64>(
+                          0, rounded(static_cast<double>(transferred - fLastTransferred) / elapsed))
+                    : 0;
     QString line = QStringLiteral("%1/%2 art. %3% [%4 de %5 MB] %6 Kbps")
                        .arg(fFileDownloaded)
                        .arg(fFilesToDownload)
@@ -339,7 +344,7 @@ void TClientRest::updateProgress()
         }
     }
     TfSplashWindow::ShowSplash(line, false, barValue(fBytesJaBaixados), barValue(fBytesTotal));
-    fLastBytes = fBytesJaBaixados;
+    fLastTransferred = transferred;
     fLastRefresh.restart();
 }
 

@@ -77,7 +77,7 @@ private:
     std::vector<std::unique_ptr<TDownloadThread>> downloadThreadList;
     QList<TDownloadThread*> runninList;
     QElapsedTimer fLastRefresh;
-    qint64 fLastBytes = 0;
+    qint64 fLastTransferred = 0;
     QStringList fPingCommand;
     TTransportSettings fTransport;
     TBlockingRequest fRequests;

@@ -58,22 +58,38 @@ void TDownloadThread::settle(bool fetched)
 
 bool TDownloadThread::transfer(THttpSession& session, const QUrl& url, THttpResult& result)
 {
-    ftotalBaixado.store(0, std::memory_order_relaxed);
     TArtefactSink sink;
-    if (!sink.open(fTarget, fArtefato.sha1)) {
+    if (!sink.openToContinue(fTarget, fArtefato.sha1, fArtefato.filesize)) {
         return false;
     }
-    result = session.get(url, [&](const char* data, size_t size) {
-        const bool written = sink.write(data, static_cast<qint64>(size));
-        ftotalBaixado.store(sink.received(), std::memory_order_relaxed);
-        return written;
-    });
+    const qint64 kept = sink.continuesFrom();
+    fContinuedFrom.store(kept, std::memory_order_relaxed);
+    ftotalBaixado.store(kept, std::memory_order_relaxed);
+    const THttpReceiver receiver{
+        [&](qint64 offset, const QByteArray& validator) {
+            const bool taken = sink.begin(offset, validator);
+            fContinuedFrom.store(sink.continuesFrom(), std::memory_order_relaxed);
+            ftotalBaixado.store(sink.received(), std::memory_order_relaxed);
+            return taken;
+        },
+        [&](const char* data, size_t size) {
+            const bool written = sink.write(data, static_cast<qint64>(size));
+            ftotalBaixado.store(sink.received(), std::memory_order_relaxed);
+            return written;
+        }};
+    result = session.get(url, THttpContinuation{kept, sink.validator()}, receiver);
     // The sink keeps only bytes whose digest is the artefact's; the digest computed while they
     // arrived goes into the companion once they are in place.
-    if (!sink.verify(result.complete)) {
-        return false;
+    if (sink.verify(result.complete)) {
+        fTemporaryFile = sink.temporaryFile();
+        fDigest = sink.digest();
+        return true;
     }
-    fTemporaryFile = sink.temporaryFile();
-    fDigest = sink.digest();
-    return true;
+    // A continuation that did not give the artefact (the kept bytes were not its own, or the
+    // server would not send the rest) costs no try: the whole file is asked for at once.
+    if (kept > 0 && !result.transient) {
+        sink.discard();
+        return transfer(session, url, result);
+    }
+    return false;
 }

@@ -26,7 +26,10 @@ public:
 
     TDownloadState Status() const { return fStatus.load(); }
     const TSQLArtefato& Artefato() const { return fArtefato; }
+    // The bytes of the artefact so far, those a cut transfer left and this one continues
+    // included.
     qint64 totalBaixado() const { return ftotalBaixado.load(std::memory_order_relaxed); }
+    qint64 continuedFrom() const { return fContinuedFrom.load(std::memory_order_relaxed); }
     // The try under way, from 1; more than 1 once a passing failure made the task try again.
     int attempt() const { return fAttempt.load(std::memory_order_relaxed); }
     // Whether Execute is running.
@@ -52,6 +55,7 @@ private:
     bool transfer(THttpSession& session, const QUrl& url, THttpResult& result);
 
     std::atomic<qint64> ftotalBaixado{0};
+    std::atomic<qint64> fContinuedFrom{0};
     std::atomic<int> fAttempt{0};
     std::atomic_bool fUnderWay{false};
     bool fVerified = false;

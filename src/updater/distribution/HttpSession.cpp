@@ -1,6 +1,7 @@
 #include "HttpSession.h"
 
 #include <curl/curl.h>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <openssl/ssl.h>
@@ -19,7 +20,8 @@ void initialiseOnce()
 
 struct Delivery {
     CURL* curl;
-    const std::function<bool(const char*, size_t)>& receive;
+    const THttpReceiver& receiver;
+    bool begun = false;
 };
 
 bool successful(long status)
@@ -27,17 +29,57 @@ bool successful(long status)
     return status >= 200 && status < 300;
 }
 
+QByteArray headerValue(CURL* curl, const char* name)
+{
+    curl_header* header = nullptr;
+    if (curl_easy_header(curl, name, 0, CURLH_HEADER, -1, &header) != CURLHE_OK) {
+        return QByteArray();
+    }
+    return QByteArray(header->value).trimmed();
+}
+
+// A weak ETag does not promise the same bytes, so it cannot stand for a part of the file.
+QByteArray validatorOf(CURL* curl)
+{
+    const QByteArray tag = headerValue(curl, "ETag");
+    if (!tag.isEmpty() && !tag.startsWith("W/")) {
+        return tag;
+    }
+    return headerValue(curl, "Last-Modified");
+}
+
+// Where the body of the answer belongs in the file: "Content-Range: bytes FIRST-LAST/SIZE" for
+// a part, the start otherwise; -1 when a part does not say.
+qint64 bodyOffset(CURL* curl, long status)
+{
+    if (status != 206) {
+        return 0;
+    }
+    const QByteArray range = headerValue(curl, "Content-Range");
+    bool ok = false;
+    const qint64 first = range.startsWith("bytes ")
+                             ? range.mid(6, range.indexOf('-') - 6).trimmed().toLongLong(&ok)
+                             : -1;
+    return ok ? first : -1;
+}
+
 // Only a successful answer's body is the file: an error page is read and dropped.
 size_t deliver(char* data, size_t size, size_t count, void* delivery)
 {
     const size_t bytes = size * count;
-    const auto& to = *static_cast<const Delivery*>(delivery);
+    auto& to = *static_cast<Delivery*>(delivery);
     long status = 0;
     curl_easy_getinfo(to.curl, CURLINFO_RESPONSE_CODE, &status);
     if (!successful(status)) {
         return bytes;
     }
-    return to.receive(data, bytes) ? bytes : 0;
+    if (!to.begun) {
+        to.begun = true;
+        if (!to.receiver.begin(bodyOffset(to.curl, status), validatorOf(to.curl))) {
+            return 0;
+        }
+    }
+    return to.receiver.receive(data, bytes) ? bytes : 0;
 }
 
 bool passingFailure(CURLcode code, long status)
@@ -147,8 +189,8 @@ THttpSession::~THttpSession()
     curl_easy_cleanup(static_cast<CURL*>(fHandle));
 }
 
-THttpResult THttpSession::get(const QUrl& url,
-                              const std::function<bool(const char*, size_t)>& receive)
+THttpResult THttpSession::get(const QUrl& url, const THttpContinuation& continuation,
+                              const THttpReceiver& receiver)
 {
     CURL* curl = static_cast<CURL*>(fHandle);
     const QByteArray address = url.toEncoded();
@@ -172,9 +214,20 @@ THttpResult THttpSession::get(const QUrl& url,
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &watchFirstByte);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &firstByte);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    Delivery delivery{curl, receive};
+    // The rest of the file, as long as it is still the file the validator names.
+    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(nullptr,
+                                                                        &curl_slist_free_all);
+    if (continuation.from > 0) {
+        fRange = std::to_string(continuation.from) + '-';
+        headers.reset(
+            curl_slist_append(nullptr, ("If-Range: " + continuation.validator).constData()));
+    }
+    curl_easy_setopt(curl, CURLOPT_RANGE, continuation.from > 0 ? fRange.c_str() : nullptr);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+    Delivery delivery{curl, receiver};
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &delivery);
     const CURLcode code = curl_easy_perform(curl);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
 
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);

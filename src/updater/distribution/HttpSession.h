@@ -2,6 +2,7 @@
 
 #include "TransportSettings.h"
 
+#include <QByteArray>
 #include <QUrl>
 #include <chrono>
 #include <functional>
@@ -18,6 +19,22 @@ struct THttpResult {
     std::chrono::seconds retryAfter{0};
 };
 
+// Where a download continues: the bytes a partial file already holds, and the validator (ETag
+// or Last-Modified) the server gave the file then. The server sends the rest only while the file
+// still has that validator, else the whole file.
+struct THttpContinuation {
+    qint64 from = 0;
+    QByteArray validator;
+};
+
+// Takes the body of a successful answer. `begin` comes before its first byte with the offset in
+// the file where that byte belongs (0 for the whole file) and the validator the server gives the
+// file (empty when it gives none); `receive` then takes the bytes. Each answers false to stop.
+struct THttpReceiver {
+    std::function<bool(qint64 offset, const QByteArray& validator)> begin;
+    std::function<bool(const char*, size_t)> receive;
+};
+
 // Downloads from the update server over a connection kept open from one request to the next,
 // so a recipe of many small artefacts costs a round trip per artefact and little more. Applies
 // the whole transport: certificates, proxy with its credentials, redirects and time limits.
@@ -29,9 +46,10 @@ public:
     THttpSession(const THttpSession&) = delete;
     THttpSession& operator=(const THttpSession&) = delete;
 
-    // Streams the body of a successful GET to `receive`, which answers false to stop; the
-    // bodies of redirects and of error answers are not passed on.
-    THttpResult get(const QUrl& url, const std::function<bool(const char*, size_t)>& receive);
+    // Streams the body of a successful GET to `receiver`, asking for the rest only when a
+    // continuation is given; the bodies of redirects and of error answers are not passed on.
+    THttpResult get(const QUrl& url, const THttpContinuation& continuation,
+                    const THttpReceiver& receiver);
 
     const TTransportSettings& transport() const { return fTransport; }
 
@@ -43,4 +61,5 @@ private:
     std::string fProxy;
     std::string fProxyUser;
     std::string fProxyPassword;
+    std::string fRange;
 };

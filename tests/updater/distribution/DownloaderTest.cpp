@@ -18,7 +18,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -34,6 +36,12 @@ QStringList allFiles(const QString& folder)
     files.sort();
     return files;
 }
+
+// The repository once every artefact of the test release is in place.
+const QStringList publishedRepository{
+    QStringLiteral("APP/brevant.exe"),  QStringLiteral("APP/brevant.sha1"),
+    QStringLiteral("APP/lib/core.dll"), QStringLiteral("APP/lib/core.sha1"),
+    QStringLiteral("APP/readme.sha1"),  QStringLiteral("APP/readme.txt")};
 
 // An installation with an empty repository and an update site, published from three files,
 // served on 127.0.0.1. Routes for faults can be added before the site is started.
@@ -112,10 +120,7 @@ TEST_F(Downloader, FetchesEveryArtefactWithItsCompanion)
     ASSERT_EQ(receita.artefatos.size(), 3);
     EXPECT_EQ(sync(receita), QStringList());
     expectEveryArtefactAsPublished(receita);
-    EXPECT_EQ(allFiles(fRoot + QStringLiteral("repository")),
-              (QStringList{QStringLiteral("APP/brevant.exe"), QStringLiteral("APP/brevant.sha1"),
-                           QStringLiteral("APP/lib/core.dll"), QStringLiteral("APP/lib/core.sha1"),
-                           QStringLiteral("APP/readme.sha1"), QStringLiteral("APP/readme.txt")}));
+    EXPECT_EQ(allFiles(fRoot + QStringLiteral("repository")), publishedRepository);
 }
 
 TEST_F(Downloader, WhenEverythingIsPresentOnlyTheAnalysisIsShown)
@@ -431,6 +436,172 @@ TEST_F(Downloader, TheSplashSaysWhenAnArtefactIsTriedAgain)
         << splash.lines.join(u'\n').toStdString();
     EXPECT_FALSE(splash.lines.last().contains(QStringLiteral("reintentando")))
         << splash.lines.last().toStdString();
+}
+
+const std::string exePath = "/platform-api/rest/file/download/APP/brevant.exe";
+constexpr qint64 keptBytes = 100 * 1024;
+
+// brevant.exe as a site that lets a download continue serves it: with a validator, the rest for
+// a Range whose If-Range still names it, the whole file otherwise. The server's thread outlives
+// a test body, so the tests share this with the handler.
+struct ContinuableFile {
+    enum class Rest { sent, ignored, refused };
+
+    QByteArray body;
+    std::string validatorHeader = "ETag";
+    std::string validator = "\"v1\"";
+    Rest rest = Rest::sent;
+    // The next answer stops after this many bytes; -1: it does not.
+    std::atomic<qint64> cutAt{-1};
+    std::atomic<qint64> served{0};
+    std::mutex lock;
+    std::vector<std::string> ranges;
+
+    void answer(const httplib::Request& request, httplib::Response& response)
+    {
+        {
+            const std::lock_guard guard(lock);
+            ranges.push_back(request.get_header_value("Range"));
+        }
+        response.set_header(validatorHeader, validator);
+        const auto size = static_cast<size_t>(body.size());
+        if (const qint64 cut = cutAt.exchange(-1); cut >= 0) {
+            served += cut;
+            response.set_content_provider(
+                size, "application/octet-stream",
+                [this, cut](size_t offset, size_t, httplib::DataSink& sink) {
+                    return offset == 0 && sink.write(body.constData(), static_cast<size_t>(cut));
+                });
+        } else if (request.ranges.empty() || rest == Rest::ignored ||
+                   request.get_header_value("If-Range") != validator) {
+            // Sent in chunks, so that the server library does not cut it to the range itself.
+            served += body.size();
+            response.status = 200;
+            response.set_chunked_content_provider(
+                "application/octet-stream", [this](size_t, httplib::DataSink& sink) {
+                    sink.write(body.constData(), static_cast<size_t>(body.size()));
+                    sink.done();
+                    return true;
+                });
+        } else if (rest == Rest::refused) {
+            response.status = 416;
+        } else {
+            // The server library sends the part the request names.
+            served += body.size() - static_cast<qint64>(request.ranges.front().first);
+            response.status = 206;
+            response.set_content(body.toStdString(), "application/octet-stream");
+        }
+    }
+};
+
+struct ContinuationCase {
+    const char* name;
+    std::string validatorHeader;
+    std::string validator;
+    // What changes between the cut run and the next one.
+    std::function<void(ContinuableFile&, const QString& partial)> meanwhile;
+    // What the next run asks for and gets.
+    bool asksForTheRest;
+    int requests;
+    qint64 served;
+};
+
+class DownloadContinuation : public Downloader,
+                             public testing::WithParamInterface<ContinuationCase> {
+protected:
+    std::shared_ptr<ContinuableFile> serveContinuable()
+    {
+        auto file = std::make_shared<ContinuableFile>();
+        file->body = readTestFile(fSite + QStringLiteral("/file/download/APP/brevant.exe"));
+        fServer.beforeRouting([file](const httplib::Request& request, httplib::Response& response) {
+            if (request.path != exePath) {
+                return httplib::Server::HandlerResponse::Unhandled;
+            }
+            file->answer(request, response);
+            return httplib::Server::HandlerResponse::Handled;
+        });
+        fServer.start();
+        return file;
+    }
+
+    QString partial() const { return repositoryFile(QStringLiteral("APP/brevant.exe.download")); }
+
+    // The repository as a complete run leaves it: nothing of a cut transfer left behind.
+    void expectCompleteRepository(const TReceitaRestResult& receita) const
+    {
+        expectEveryArtefactAsPublished(receita);
+        EXPECT_EQ(allFiles(fRoot + QStringLiteral("repository")), publishedRepository);
+    }
+};
+
+const std::string restOfTheFile = "bytes=" + std::to_string(keptBytes) + '-';
+
+TEST_P(DownloadContinuation, TheNextRunContinuesACutTransferOrFetchesTheWhole)
+{
+    const auto file = serveContinuable();
+    file->validatorHeader = GetParam().validatorHeader;
+    file->validator = GetParam().validator;
+    file->cutAt = keptBytes;
+    const qint64 size = file->body.size();
+    const TReceitaRestResult receita = recipe();
+    fTransport.transferAttempts = 1;
+    ASSERT_EQ(sync(receita), QStringList{QStringLiteral("  brevant *SHA1 ERROR!")});
+    EXPECT_FALSE(QFileInfo::exists(repositoryFile(QStringLiteral("APP/brevant.exe"))));
+
+    GetParam().meanwhile(*file, partial());
+    file->served = 0;
+    file->ranges.clear();
+    fTransport.transferAttempts = 4;
+    EXPECT_EQ(sync(receita), QStringList());
+    ASSERT_EQ(file->ranges.size(), static_cast<size_t>(GetParam().requests));
+    EXPECT_EQ(file->ranges.front(), GetParam().asksForTheRest ? restOfTheFile : std::string());
+    EXPECT_EQ(file->served.load(), GetParam().served == 0 ? size : GetParam().served);
+    expectCompleteRepository(receita);
+}
+
+const auto nothing = [](ContinuableFile&, const QString&) {
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DownloadContinuation,
+    testing::Values(
+        ContinuationCase{"TheRestIsAskedForWithTheTag", "ETag", "\"v1\"", nothing, true, 1,
+                         300 * 1024 - keptBytes},
+        ContinuationCase{"TheLastModifiedDateServesWhenThereIsNoTag", "Last-Modified",
+                         "Sun, 13 Dec 2026 10:00:00 GMT", nothing, true, 1, 300 * 1024 - keptBytes},
+        ContinuationCase{"AWeakTagDoesNotVouchForTheKeptBytes", "ETag", "W/\"v1\"", nothing, false,
+                         1, 0},
+        ContinuationCase{"TheFileChangedOnTheSite", "ETag", "\"v1\"",
+                         [](ContinuableFile& file, const QString&) { file.validator = "\"v2\""; },
+                         true, 1, 0},
+        ContinuationCase{"AServerThatIgnoresTheRangeSendsTheWhole", "ETag", "\"v1\"",
+                         [](ContinuableFile& file, const QString&) {
+                             file.rest = ContinuableFile::Rest::ignored;
+                         },
+                         true, 1, 0},
+        ContinuationCase{"ARefusedRangeAsksForTheWhole", "ETag", "\"v1\"",
+                         [](ContinuableFile& file, const QString&) {
+                             file.rest = ContinuableFile::Rest::refused;
+                         },
+                         true, 2, 0},
+        ContinuationCase{"DamagedKeptBytesAreFetchedAgain", "ETag", "\"v1\"",
+                         [](ContinuableFile&, const QString& partial) {
+                             QFile kept(partial);
+                             ASSERT_TRUE(kept.open(QIODevice::ReadWrite));
+                             kept.write("damaged");
+                         },
+                         true, 2, 300 * 1024 - keptBytes + 300 * 1024}),
+    [](const testing::TestParamInfo<ContinuationCase>& info) { return info.param.name; });
+
+TEST_F(DownloadContinuation, ACutTransferIsContinuedByTheNextTry)
+{
+    const auto file = serveContinuable();
+    file->cutAt = keptBytes;
+    const TReceitaRestResult receita = recipe();
+    EXPECT_EQ(sync(receita), QStringList());
+    EXPECT_EQ(file->ranges, (std::vector<std::string>{std::string(), restOfTheFile}));
+    EXPECT_EQ(file->served.load(), file->body.size());
+    expectCompleteRepository(receita);
 }
 
 } // namespace
