@@ -2,11 +2,13 @@
 #include "Installation.h"
 #include "QtPrinting.h"
 #include "TestFiles.h"
+#include "Waiting.h"
 #include "shared/LaunchIdentity.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <gtest/gtest.h>
 
 namespace {
@@ -62,6 +64,25 @@ protected:
         }
     }
 
+    // The site's answers for a path, in order: status, body bytes sent and the request's Range.
+    struct Served {
+        int status;
+        qint64 bytes;
+        QString range;
+    };
+    std::vector<Served> servedFor(const QString& path) const
+    {
+        std::vector<Served> served;
+        for (const QString& line : QString::fromUtf8(readTestFile(fSiteLog)).split(u'\n')) {
+            const QStringList fields = line.split(u' ');
+            if (fields.size() >= 4 && fields[0].endsWith(path)) {
+                served.push_back({fields[1].toInt(), fields[2].toLongLong(),
+                                  fields[3].mid(1, fields[3].size() - 2)});
+            }
+        }
+        return served;
+    }
+
     // The installed updater with a few bytes more: a program that runs like it and can be told
     // apart from it.
     QByteArray renewedUpdater() const
@@ -90,6 +111,41 @@ TEST_F(EndToEnd, WithTheServerStoppedTheStoredRecipeAndTheRepositoryServe)
     ASSERT_NE(client, 0u);
     expectClientOfTheVersionFolder(client);
     expectReleaseLaidOut();
+}
+
+TEST_F(EndToEnd, AnUpdaterKilledMidDownloadFetchesOnlyTheRestOnTheNextStart)
+{
+    QByteArray data(32 * 1024 * 1024, Qt::Uninitialized);
+    QRandomGenerator(15).fillRange(reinterpret_cast<quint32*>(data.data()),
+                                   data.size() / static_cast<qsizetype>(sizeof(quint32)));
+    const QString fileUri = QStringLiteral("APP/limited/datos.bin");
+    addToRelease(fileUri, data);
+    publish();
+
+    auto launcher = launch(shortcutArguments);
+    EXPECT_EQ(launcher->waitForExit(30s), 0);
+    const platform::ProcessId updater = confirmSelection();
+    const QString partial =
+        fRoot + QStringLiteral("repository/") + fileUri + QStringLiteral(".download");
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(partial).size() >= data.size() / 3; }, 30s));
+    adopted::end(updater);
+    const qint64 kept = QFileInfo(partial).size();
+    ASSERT_LT(kept, data.size());
+    EXPECT_FALSE(QFileInfo::exists(fRoot + QStringLiteral("repository/") + fileUri));
+
+    const platform::ProcessId client = runToClient();
+    ASSERT_NE(client, 0u);
+    expectClientOfTheVersionFolder(client);
+    expectReleaseLaidOut();
+    EXPECT_EQ(readTestFile(fRoot + QStringLiteral("repository/") + fileUri), data);
+    EXPECT_EQ(readTestFile(versionFolder() + QStringLiteral("/datos.bin")), data);
+    EXPECT_FALSE(QFileInfo::exists(partial));
+    // The killed transfer, then the rest only.
+    const std::vector<Served> served = servedFor(QStringLiteral("/") + fileUri);
+    ASSERT_EQ(served.size(), 2u);
+    EXPECT_EQ(served[1].status, 206);
+    EXPECT_EQ(served[1].range, QStringLiteral("bytes=%1-").arg(kept));
+    EXPECT_EQ(served[1].bytes, data.size() - kept);
 }
 
 TEST_F(EndToEnd, ADamagedArtefactEndsInAnErrorBoxAndTheSelectionOpensAgain)

@@ -92,6 +92,7 @@ void Installation::SetUp()
     const QString server =
         QStringLiteral("http://127.0.0.1:") + site.at(QStringLiteral("VOLTARI_SITE_PORT"));
     fServiceUrl = server + u'/' + siteFolder + QStringLiteral("/platform-api/rest/");
+    fSiteLog = site.at(QStringLiteral("VOLTARI_SITE_LOG"));
     setVariable("VOLTARI_SERVICE_URL", fServiceUrl);
     setVariable("VOLTARI_DEFAULT_SERVER", QStringLiteral("http://127.0.0.1"));
     setVariable("VOLTARI_PRODUCT_PAGE_URL", server + QStringLiteral("/nuvelix/"));

@@ -24,7 +24,8 @@ inline const QString repositoryUpdater =
 // A workstation in the test's sandbox: the installation that `cmake --install` lays out, a
 // profile whose TNSNAMES.ORA (at the selection dialog's default place) names the stand-in
 // database STANDIN, and a folder of its own on the nginx site as the update service, holding a
-// release of the stand-in ERP client published for EMPRESA1's version. The programs the test
+// release of the stand-in ERP client published for EMPRESA1's version (files with a folder
+// named "limited" in their path come at 8 MB/s, as over a slow line). The programs the test
 // starts, and the programs those leave behind, are ended with the test.
 class Installation : public testing::Test {
 protected:
@@ -65,6 +66,8 @@ protected:
     QString fRelease;
     QString fSite;
     QString fServiceUrl;
+    // The site's access log (see scripts/update-site).
+    QString fSiteLog;
     QString fReport;
     const TAppInstances fInstances{appInstanceId};
 };
