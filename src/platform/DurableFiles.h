@@ -33,4 +33,9 @@ bool flushFilesToDisk(const std::vector<std::string>& paths, std::string* error 
 bool renameAllDurably(const std::vector<std::pair<std::string, std::string>>& renames,
                       std::string* error = nullptr);
 
+// For many files at once: removes each that exists, and returns only once their removal is on
+// the disk, so that nothing renamed afterwards can reach the disk before it. False, with the
+// reason in `error`, when a file is there but cannot be removed.
+bool removeAllDurably(const std::vector<std::string>& paths, std::string* error = nullptr);
+
 } // namespace platform

@@ -107,6 +107,18 @@ bool renameAllDurably(const std::vector<std::pair<std::string, std::string>>& re
     return flushEachInParallel({folders.begin(), folders.end()}, O_DIRECTORY, error);
 }
 
+bool removeAllDurably(const std::vector<std::string>& paths, std::string* error)
+{
+    std::set<std::string> folders;
+    for (const std::string& path : paths) {
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+            return fail(error, path, errno);
+        }
+        folders.insert(folderOf(path));
+    }
+    return flushEachInParallel({folders.begin(), folders.end()}, O_DIRECTORY, error);
+}
+
 bool flushFileToDisk(const std::string& path, std::string* error)
 {
     return flushPath(path, 0, error);

@@ -75,4 +75,17 @@ bool renameAllDurably(const std::vector<std::pair<std::string, std::string>>& re
     return true;
 }
 
+bool removeAllDurably(const std::vector<std::string>& paths, std::string* error)
+{
+    // NTFS logs changes to names in the order they are made, and a later write-through move
+    // commits the log up to itself, so the removals reach the disk before any later rename.
+    for (const std::string& path : paths) {
+        if (DeleteFileW(widen(path).c_str()) == 0 && GetLastError() != ERROR_FILE_NOT_FOUND &&
+            GetLastError() != ERROR_PATH_NOT_FOUND) {
+            return fail(error, path);
+        }
+    }
+    return true;
+}
+
 } // namespace platform

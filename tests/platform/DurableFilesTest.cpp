@@ -48,4 +48,25 @@ TEST(DurableFiles, AMissingFileFailsWithItsName)
     EXPECT_EQ(contentOf(target), "kept");
 }
 
+TEST(DurableFiles, RemovesThePresentFilesAndPassesOverMissingOnes)
+{
+    const fs::path folder = makeTestFolder("durable-remove");
+    fs::create_directories(folder / "lib");
+    std::ofstream(folder / "core.sha1", std::ios::binary) << "digest";
+    std::ofstream(folder / "lib" / "report.sha1", std::ios::binary) << "digest";
+    std::string error;
+    EXPECT_TRUE(platform::removeAllDurably({(folder / "core.sha1").string(),
+                                            (folder / "lib" / "report.sha1").string(),
+                                            (folder / "missing.sha1").string()},
+                                           &error))
+        << error;
+    EXPECT_TRUE(fs::is_empty(folder / "lib"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+
+    // A folder in a file's place cannot be removed as a file.
+    fs::create_directories(folder / "taken.sha1");
+    EXPECT_FALSE(platform::removeAllDurably({(folder / "taken.sha1").string()}, &error));
+    EXPECT_NE(error.find("taken.sha1"), std::string::npos) << error;
+}
+
 } // namespace

@@ -25,6 +25,7 @@ void TArtefactSink::start(const QString& target, const QString& expectedSha1)
     fTarget = target;
     fExpectedSha1 = expectedSha1.toUpper();
     fValidator.clear();
+    fValidatorOnDisk = false;
     fContinuesFrom = 0;
     fReceived = 0;
     fWriteBehind = 0;
@@ -75,6 +76,7 @@ bool TArtefactSink::takeUpKeptBytes(qint64 expectedSize)
         hashed += count;
     }
     fValidator = validator;
+    fValidatorOnDisk = true;
     fContinuesFrom = kept;
     fReceived = kept;
     fWriteBehind = kept;
@@ -98,16 +100,29 @@ bool TArtefactSink::begin(qint64 offset, const QByteArray& validator)
     if (offset != fContinuesFrom && (offset != 0 || !restart())) {
         return false;
     }
-    if (validator != fValidator || validator.isEmpty()) {
-        fValidator = validator;
-        QFile tag(validatorFile());
-        if (validator.isEmpty() || !tag.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-            tag.write(validator) != validator.size()) {
-            tag.remove();
-            fValidator.clear();
+    if (validator != fValidator) {
+        if (fValidatorOnDisk) {
+            QFile::remove(validatorFile());
+            fValidatorOnDisk = false;
         }
+        fValidator = validator;
     }
     return true;
+}
+
+void TArtefactSink::keepValidator()
+{
+    if (fValidatorOnDisk || fValidator.isEmpty()) {
+        return;
+    }
+    QFile tag(validatorFile());
+    if (tag.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+        tag.write(fValidator) == fValidator.size()) {
+        fValidatorOnDisk = true;
+    } else {
+        tag.remove();
+        fValidator.clear();
+    }
 }
 
 bool TArtefactSink::write(const char* data, qint64 size)
@@ -122,6 +137,8 @@ bool TArtefactSink::write(const char* data, qint64 size)
     if (received - fWriteBehind >= writeBehindStep && !fWriteFailed && fTemporary.flush()) {
         platform::startWritingToDisk(fTemporary.handle(), fWriteBehind, received - fWriteBehind);
         fWriteBehind = received;
+        // From here on the download is worth continuing if this process is ended.
+        keepValidator();
     }
     fReceived.store(received, std::memory_order_relaxed);
     return !fWriteFailed;
@@ -134,12 +151,17 @@ bool TArtefactSink::verify(bool transferEnded)
     const bool intact = !fWriteFailed && fTemporary.error() == QFileDevice::NoError;
     const bool wanted = fExpectedSha1.isEmpty() || fDigest == fExpectedSha1;
     if (transferEnded && intact && wanted) {
-        QFile::remove(validatorFile());
+        if (fValidatorOnDisk) {
+            QFile::remove(validatorFile());
+        }
         return true;
     }
     // What a cut transfer brought, with the server's validator for it, is kept for the rest.
-    if (!transferEnded && intact && !fValidator.isEmpty() && received() > 0) {
-        return false;
+    if (!transferEnded && intact && received() > 0) {
+        keepValidator();
+        if (fValidatorOnDisk) {
+            return false;
+        }
     }
     discard();
     return false;

@@ -31,8 +31,8 @@ public:
     const QByteArray& validator() const { return fValidator; }
     // The answer's body begins: `offset` is where its first byte belongs in the file, 0 for the
     // whole file (what was kept is dropped) or continuesFrom() for the rest; `validator` is
-    // kept beside the temporary file so that a later run can continue it. False for any other
-    // offset.
+    // kept beside the temporary file once the download is large enough to be worth continuing
+    // in a later run. False for any other offset.
     bool begin(qint64 offset, const QByteArray& validator);
     // False once a write failed; the transfer is then not accepted.
     bool write(const char* data, qint64 size);
@@ -56,6 +56,8 @@ private:
     void start(const QString& target, const QString& expectedSha1);
     bool takeUpKeptBytes(qint64 expectedSize);
     bool restart();
+    // Writes the validator beside the temporary file, once; small downloads never need it.
+    void keepValidator();
     QString validatorFile() const;
 
     QFile fTemporary;
@@ -63,6 +65,7 @@ private:
     QString fExpectedSha1;
     QString fDigest;
     QByteArray fValidator;
+    bool fValidatorOnDisk = false;
     TBackgroundSHA1 fHash;
     bool fWriteFailed = false;
     qint64 fContinuesFrom = 0;

@@ -1,6 +1,7 @@
 #include "ClientRest.h"
 
 #include "ArtefactTransfer.h"
+#include "CommitQueue.h"
 #include "DownloadThread.h"
 #include "FileManager.h"
 #include "HttpSession.h"
@@ -50,7 +51,8 @@ int barValue(qint64 value)
 
 // Runs the queued tasks one after the other on its own thread, with one connection to the
 // update server kept for all of them. The artefacts they fetch are put in place in batches (see
-// TRepositoryCommit), and the tasks of a batch are settled, in order, once it is.
+// TRepositoryCommit) while the next ones download, and the tasks of a batch are settled, in
+// order, once it is.
 class DownloadWorker final : public QObject {
 public:
     explicit DownloadWorker(const TTransportSettings& transport)
@@ -59,9 +61,19 @@ public:
 
     void run(const QList<TDownloadThread*>& tasks)
     {
+        TCommitQueue commits;
         TRepositoryCommit batch;
         QList<TDownloadThread*> waiting;
         QElapsedTimer held;
+        const auto handOver = [&] {
+            commits.hand(std::move(batch), [settled = waiting](bool inPlace) {
+                for (TDownloadThread* task : settled) {
+                    task->settle(task->verified() && inPlace);
+                }
+            });
+            batch = TRepositoryCommit();
+            waiting.clear();
+        };
         for (TDownloadThread* task : tasks) {
             task->Execute(fSession);
             if (task->verified()) {
@@ -73,26 +85,18 @@ public:
             }
             waiting.append(task);
             if (batch.bytes() >= batchBytes || held.elapsed() >= batchMilliseconds) {
-                settle(batch, waiting);
+                handOver();
             }
         }
-        settle(batch, waiting);
+        handOver();
     }
 
 private:
-    // A batch is put in place once it holds this many bytes or has waited this long, so that
-    // the count of fetched artefacts keeps moving on a slow line.
-    static constexpr qint64 batchBytes = 256 * 1024 * 1024;
-    static constexpr qint64 batchMilliseconds = 2000;
-
-    static void settle(TRepositoryCommit& batch, QList<TDownloadThread*>& waiting)
-    {
-        const bool inPlace = batch.commit();
-        for (TDownloadThread* task : waiting) {
-            task->settle(task->verified() && inPlace);
-        }
-        waiting.clear();
-    }
+    // A batch is handed over once it holds this many bytes or has waited this long: large
+    // enough that the disk joins the flushes of its files, small enough that the disk works
+    // while the downloads go on and the count of fetched artefacts keeps moving.
+    static constexpr qint64 batchBytes = 64 * 1024 * 1024;
+    static constexpr qint64 batchMilliseconds = 100;
 
     THttpSession fSession;
 };

@@ -24,13 +24,19 @@ bool TRepositoryCommit::commit()
 bool TRepositoryCommit::putInPlace()
 {
     std::vector<std::string> temporaries;
+    std::vector<std::string> formerCompanions;
     std::vector<std::pair<std::string, std::string>> artefacts;
     std::vector<std::pair<std::string, std::string>> companions;
     for (const File& file : fFiles) {
         temporaries.push_back(file.temporary.toStdString());
+        formerCompanions.push_back(TFileManager::companionPath(file.target).toStdString());
         artefacts.emplace_back(file.temporary.toStdString(), file.target.toStdString());
     }
-    if (!platform::flushFilesToDisk(temporaries) || !platform::renameAllDurably(artefacts)) {
+    // The companion of the file being replaced goes first: a power cut after the new file took
+    // the name must not leave the old digest vouching for it (another version's recipe may
+    // still ask for the old file).
+    if (!platform::flushFilesToDisk(temporaries) || !platform::removeAllDurably(formerCompanions) ||
+        !platform::renameAllDurably(artefacts)) {
         return false;
     }
     for (const File& file : fFiles) {

@@ -6,9 +6,9 @@
 
 // Puts downloaded artefacts in place with their SHA-1 companions, many at a time: waiting for the
 // disk costs milliseconds a step, so the steps are taken once for the whole batch. The order
-// still holds for every artefact: its bytes are on the disk before it takes its name, and its
-// name is on the disk before its companion is written, so no power cut leaves a companion that
-// vouches for a cut or stale file.
+// still holds for every artefact: its bytes are on the disk, and the companion of the file it
+// replaces is gone, before it takes its name, and its name is on the disk before its new
+// companion is written, so no power cut leaves a companion that vouches for a cut or other file.
 class TRepositoryCommit final {
 public:
     // A complete, checked download waiting at `temporary` to replace `target`.
