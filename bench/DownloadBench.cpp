@@ -3,13 +3,18 @@
 //                                                      repository of VOLTARI_PATH (empty)
 //   download-bench analyse COUNT                       analysis of COUNT present artefacts
 //   download-bench sha1 FILE                           FileSHA1 of a file
+//   download-bench flush FOLDER                        writes every file under FOLDER, and the
+//                                                      folders, to the disk as the downloader
+//                                                      does (for another program's downloads)
 // Each prints one line "seconds=S" (and what it checked); the exit code is 0 when the work
 // was done correctly.
 #include "distribution/ClientRest.h"
 #include "distribution/FileManager.h"
+#include "platform/DurableFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTextStream>
@@ -71,6 +76,24 @@ int sha1(const QString& file)
     return digest.isEmpty() ? 1 : 0;
 }
 
+int flush(const QString& folder)
+{
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<std::string> paths{folder.toStdString()};
+    QDirIterator it(folder, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        paths.push_back(it.next().toStdString());
+    }
+    std::string error;
+    const bool flushed = platform::flushFilesToDisk(paths, &error);
+    out << "seconds=" << static_cast<double>(clock.nsecsElapsed()) / 1e9
+        << " files=" << paths.size() << (flushed ? "" : " error=") << QString::fromStdString(error)
+        << Qt::endl;
+    return flushed ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -88,10 +111,15 @@ int main(int argc, char* argv[])
         if (mode == u"sha1" && arguments.size() == 3) {
             return sha1(arguments[2]);
         }
+        if (mode == u"flush" && arguments.size() == 3) {
+            return flush(arguments[2]);
+        }
     } catch (const std::exception& error) {
         out << "error: " << error.what() << Qt::endl;
         return 1;
     }
-    out << "usage: download-bench sync URL PRODUCT VERSION | analyse COUNT | sha1 FILE" << Qt::endl;
+    out << "usage: download-bench sync URL PRODUCT VERSION | analyse COUNT | sha1 FILE | flush "
+           "FOLDER"
+        << Qt::endl;
     return 2;
 }
