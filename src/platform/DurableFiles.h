@@ -28,6 +28,12 @@ void startWritingToDisk(int descriptor, long long offset, long long length);
 // can join their flushes (Linux).
 bool flushFilesToDisk(const std::vector<std::string>& paths, std::string* error = nullptr);
 
+// For many small files at once: writes each pair's second (the bytes) to a file at its first
+// (made or replaced) and to the disk, the files side by side where the system can join their
+// flushes (Linux).
+bool writeFilesToDisk(const std::vector<std::pair<std::string, std::string>>& files,
+                      std::string* error = nullptr);
+
 // For many files at once: renames each pair's first over its second, and returns only once
 // every new name is on the disk.
 bool renameAllDurably(const std::vector<std::pair<std::string, std::string>>& renames,

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -46,40 +49,142 @@ std::string folderOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Many files are flushed side by side: the file system joins flushes that wait at the same time
-// into one journal commit, so a batch costs about as much as a few files. Each file is flushed on
-// its own (never the whole file system), so nothing waits for what other programs wrote.
-bool flushEachInParallel(const std::vector<std::string>& paths, int flags, std::string* error)
-{
-    constexpr std::size_t maximumWorkers = 16;
-    std::atomic<std::size_t> next{0};
-    std::mutex failure;
-    std::string firstError;
-    bool failed = false;
-    const auto work = [&] {
-        for (std::size_t i = next++; i < paths.size(); i = next++) {
+// Works on many files side by side (flushes, small writes that are flushed): the file system
+// joins flushes that wait at the same time into one journal commit, so a batch costs about as
+// much as a few files. Each file is flushed on its own (never the whole file system), so nothing
+// waits for what other programs wrote. The threads are kept from one batch to the next: a
+// download flushes a batch every tenth of a second. One batch at a time; callers on other threads
+// wait for their turn.
+class DiskWorkers {
+public:
+    using Step = std::function<bool(std::size_t, std::string*)>;
+
+    ~DiskWorkers()
+    {
+        {
+            const std::lock_guard guard(fLock);
+            fEnding = true;
+        }
+        fChanged.notify_all();
+        for (std::thread& worker : fWorkers) {
+            worker.join();
+        }
+    }
+
+    // Runs `step` for every index below `count`, side by side; false with the first failure's
+    // reason when a step failed.
+    bool forEach(std::size_t count, const Step& step, std::string* error)
+    {
+        const std::lock_guard turn(fTurn);
+        {
+            const std::lock_guard guard(fLock);
+            fStep = &step;
+            fCount = count;
+            fNext = 0;
+            fFailed = false;
+            ++fBatch;
+            while (fWorkers.size() + 1 < std::min(count, maximumWorkers)) {
+                fWorkers.emplace_back([this] { serve(); });
+            }
+        }
+        fChanged.notify_all();
+        work();
+        std::unique_lock guard(fLock);
+        // Every worker has left the batch once it is done and none is inside it.
+        fDone.wait(guard, [this] { return fBusy == 0; });
+        fStep = nullptr;
+        if (fFailed && error != nullptr) {
+            *error = fFirstError;
+        }
+        return !fFailed;
+    }
+
+private:
+    static constexpr std::size_t maximumWorkers = 16;
+
+    void serve()
+    {
+        std::uint64_t served = 0;
+        std::unique_lock guard(fLock);
+        for (;;) {
+            fChanged.wait(guard, [&] { return fEnding || (fStep != nullptr && fBatch != served); });
+            if (fEnding) {
+                return;
+            }
+            served = fBatch;
+            ++fBusy;
+            guard.unlock();
+            work();
+            guard.lock();
+            if (--fBusy == 0) {
+                fDone.notify_all();
+            }
+        }
+    }
+
+    void work()
+    {
+        for (std::size_t i = fNext++; i < fCount; i = fNext++) {
             std::string reason;
-            if (!flushPath(paths[i], flags, &reason)) {
-                const std::lock_guard guard(failure);
-                if (!failed) {
-                    failed = true;
-                    firstError = reason;
+            if (!(*fStep)(i, &reason)) {
+                const std::lock_guard guard(fLock);
+                if (!fFailed) {
+                    fFailed = true;
+                    fFirstError = reason;
                 }
             }
         }
-    };
-    std::vector<std::thread> workers;
-    for (std::size_t i = 1; i < std::min(paths.size(), maximumWorkers); ++i) {
-        workers.emplace_back(work);
     }
-    work();
-    for (std::thread& worker : workers) {
-        worker.join();
+
+    std::mutex fTurn;
+    std::mutex fLock;
+    std::condition_variable fChanged;
+    std::condition_variable fDone;
+    std::vector<std::thread> fWorkers;
+    const Step* fStep = nullptr;
+    std::size_t fCount = 0;
+    std::atomic<std::size_t> fNext{0};
+    std::uint64_t fBatch = 0;
+    int fBusy = 0;
+    bool fFailed = false;
+    std::string fFirstError;
+    bool fEnding = false;
+};
+
+DiskWorkers& diskWorkers()
+{
+    static DiskWorkers pool;
+    return pool;
+}
+
+bool flushEachInParallel(const std::vector<std::string>& paths, int flags, std::string* error)
+{
+    return diskWorkers().forEach(
+        paths.size(),
+        [&](std::size_t i, std::string* reason) { return flushPath(paths[i], flags, reason); },
+        error);
+}
+
+bool writeFile(const std::string& path, const std::string& bytes, std::string* error)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return fail(error, path, errno);
     }
-    if (failed && error != nullptr) {
-        *error = firstError;
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t count = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            const int code = count < 0 ? errno : EIO;
+            ::close(fd);
+            return fail(error, path, code);
+        }
+        written += static_cast<std::size_t>(count);
     }
-    return !failed;
+    return ::close(fd) == 0 || fail(error, path, errno);
 }
 
 } // namespace
@@ -87,6 +192,21 @@ bool flushEachInParallel(const std::vector<std::string>& paths, int flags, std::
 void startWritingToDisk(int descriptor, long long offset, long long length)
 {
     ::sync_file_range(descriptor, offset, length, SYNC_FILE_RANGE_WRITE);
+}
+
+bool writeFilesToDisk(const std::vector<std::pair<std::string, std::string>>& files,
+                      std::string* error)
+{
+    // Written one after the other: files made side by side in one folder wait for each other,
+    // and a write that is flushed at once costs the file system more than flushes joined later.
+    std::vector<std::string> paths;
+    for (const auto& [path, bytes] : files) {
+        if (!writeFile(path, bytes, error)) {
+            return false;
+        }
+        paths.push_back(path);
+    }
+    return flushEachInParallel(paths, 0, error);
 }
 
 bool flushFilesToDisk(const std::vector<std::string>& paths, std::string* error)

@@ -64,6 +64,28 @@ bool flushFilesToDisk(const std::vector<std::string>& paths, std::string* error)
     return true;
 }
 
+bool writeFilesToDisk(const std::vector<std::pair<std::string, std::string>>& files,
+                      std::string* error)
+{
+    for (const auto& [path, bytes] : files) {
+        const HANDLE file = CreateFileW(widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                        nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            return fail(error, path);
+        }
+        DWORD written = 0;
+        const bool done = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                                    nullptr) != 0 &&
+                          written == bytes.size() && FlushFileBuffers(file) != 0;
+        const bool result = done || fail(error, path);
+        CloseHandle(file);
+        if (!result) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool renameAllDurably(const std::vector<std::pair<std::string, std::string>>& renames,
                       std::string* error)
 {

@@ -48,6 +48,23 @@ TEST(DurableFiles, AMissingFileFailsWithItsName)
     EXPECT_EQ(contentOf(target), "kept");
 }
 
+TEST(DurableFiles, WritesManySmallFilesAndReplacesThoseThere)
+{
+    const fs::path folder = makeTestFolder("durable-write");
+    std::ofstream(folder / "core.sha1.new", std::ios::binary) << "a longer former content";
+    std::string error;
+    EXPECT_TRUE(platform::writeFilesToDisk({{(folder / "core.sha1.new").string(), "digest one"},
+                                            {(folder / "report.sha1.new").string(), "digest two"}},
+                                           &error))
+        << error;
+    EXPECT_EQ(contentOf(folder / "core.sha1.new"), "digest one");
+    EXPECT_EQ(contentOf(folder / "report.sha1.new"), "digest two");
+
+    const fs::path nowhere = folder / "missing" / "core.sha1.new";
+    EXPECT_FALSE(platform::writeFilesToDisk({{nowhere.string(), "digest"}}, &error));
+    EXPECT_NE(error.find("core.sha1.new"), std::string::npos) << error;
+}
+
 TEST(DurableFiles, RemovesThePresentFilesAndPassesOverMissingOnes)
 {
     const fs::path folder = makeTestFolder("durable-remove");

@@ -17,7 +17,11 @@ void TRepositoryCommit::add(const QString& temporary, const QString& target, con
 bool TRepositoryCommit::commit()
 {
     const bool done = fFiles.empty() || putInPlace();
-    forget();
+    if (!done) {
+        removeLeftovers();
+    }
+    fFiles.clear();
+    fBytes = 0;
     return done;
 }
 
@@ -26,43 +30,28 @@ bool TRepositoryCommit::putInPlace()
     std::vector<std::string> temporaries;
     std::vector<std::string> formerCompanions;
     std::vector<std::pair<std::string, std::string>> artefacts;
+    std::vector<std::pair<std::string, std::string>> written;
     std::vector<std::pair<std::string, std::string>> companions;
     for (const File& file : fFiles) {
+        const std::string companion = TFileManager::companionPath(file.target).toStdString();
         temporaries.push_back(file.temporary.toStdString());
-        formerCompanions.push_back(TFileManager::companionPath(file.target).toStdString());
+        formerCompanions.push_back(companion);
         artefacts.emplace_back(file.temporary.toStdString(), file.target.toStdString());
+        written.emplace_back(companion + ".new", file.digest.toStdString());
+        companions.emplace_back(companion + ".new", companion);
     }
     // The companion of the file being replaced goes first: a power cut after the new file took
     // the name must not leave the old digest vouching for it (another version's recipe may
     // still ask for the old file).
-    if (!platform::flushFilesToDisk(temporaries) || !platform::removeAllDurably(formerCompanions) ||
-        !platform::renameAllDurably(artefacts)) {
-        return false;
-    }
-    for (const File& file : fFiles) {
-        const QString companion = TFileManager::companionPath(file.target);
-        QFile written(companion + QStringLiteral(".new"));
-        if (!written.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-            written.write(file.digest.toUtf8()) < 0 ||
-            (written.close(), written.error() != QFileDevice::NoError)) {
-            written.remove();
-            return false;
-        }
-        companions.emplace_back(written.fileName().toStdString(), companion.toStdString());
-    }
-    std::vector<std::string> written;
-    for (const auto& [from, to] : companions) {
-        written.push_back(from);
-    }
-    return platform::flushFilesToDisk(written) && platform::renameAllDurably(companions);
+    return platform::flushFilesToDisk(temporaries) &&
+           platform::removeAllDurably(formerCompanions) && platform::renameAllDurably(artefacts) &&
+           platform::writeFilesToDisk(written) && platform::renameAllDurably(companions);
 }
 
-void TRepositoryCommit::forget()
+void TRepositoryCommit::removeLeftovers() const
 {
     for (const File& file : fFiles) {
         QFile::remove(file.temporary);
         QFile::remove(TFileManager::companionPath(file.target) + QStringLiteral(".new"));
     }
-    fFiles.clear();
-    fBytes = 0;
 }

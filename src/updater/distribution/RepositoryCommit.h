@@ -28,7 +28,7 @@ private:
         QString digest;
     };
     bool putInPlace();
-    void forget();
+    void removeLeftovers() const;
 
     std::vector<File> fFiles;
     qint64 fBytes = 0;
