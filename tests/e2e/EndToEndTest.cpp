@@ -140,6 +140,7 @@ TEST_F(EndToEnd, AnUpdaterKilledMidDownloadFetchesOnlyTheRestOnTheNextStart)
     EXPECT_EQ(readTestFile(fRoot + QStringLiteral("repository/") + fileUri), data);
     EXPECT_EQ(readTestFile(versionFolder() + QStringLiteral("/datos.bin")), data);
     EXPECT_FALSE(QFileInfo::exists(partial));
+    EXPECT_FALSE(QFileInfo::exists(partial + QStringLiteral(".validator")));
     // The killed transfer, then the rest only.
     const std::vector<Served> served = servedFor(QStringLiteral("/") + fileUri);
     ASSERT_EQ(served.size(), 2u);
