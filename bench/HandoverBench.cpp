@@ -3,7 +3,7 @@
 // connection watches the desktop every half millisecond and times how long the splash stays
 // after the client's window has become visible.
 // Usage: handover-bench CLIENT [RUNS]     (under an X display with a window manager)
-#include "core/SplashForm.h"
+#include "core/ui/SplashForm.h"
 #include "shared/ExecApp.h"
 #include "shared/InstanceQueries.h"
 

@@ -1,11 +1,11 @@
-#include "core/SplashForm.h"
 #include "core/UpdaterEntry.h"
 #include "core/VoltariManager.h"
-#include "dbconfig/DesktopWebBrowser.h"
+#include "core/ui/SplashForm.h"
+#include "dbconfig/ui/DesktopWebBrowser.h"
 #include "shared/InstanceQueries.h"
 #include "shared/ProgramGuard.h"
 #include "shared/widgets/WidgetMessageBoxes.h"
-#include "tns/SelecaoBase.h"
+#include "tns/ui/SelecaoBase.h"
 
 #include <QApplication>
 

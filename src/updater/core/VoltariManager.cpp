@@ -1,8 +1,8 @@
 #include "VoltariManager.h"
 
-#include "SplashWindow.h"
-#include "dbconfig/DTPRegistry.h"
 #include "platform/UserFolders.h"
+#include "records/DTPRegistry.h"
+#include "records/SplashWindow.h"
 #include "shared/InstanceQueries.h"
 #include "shared/LaunchIdentity.h"
 #include "shared/MessageBox.h"

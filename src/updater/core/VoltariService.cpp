@@ -1,8 +1,8 @@
 #include "VoltariService.h"
 
-#include "SplashWindow.h"
 #include "distribution/ClientRest.h"
 #include "distribution/VoltariSQLite.h"
+#include "records/SplashWindow.h"
 #include "shared/ExecApp.h"
 #include "shared/InstanceQueries.h"
 #include "shared/LaunchIdentity.h"

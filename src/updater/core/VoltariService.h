@@ -4,8 +4,8 @@
 #include "dbconfig/OracleApi.h"
 #include "distribution/ConfigSchema.h"
 #include "distribution/FileManager.h"
-#include "distribution/OracleConnection.h"
 #include "distribution/ReceitaRestResult.h"
+#include "records/OracleConnection.h"
 
 #include <QObject>
 #include <QString>

@@ -2,9 +2,9 @@
 
 #include "HostConfiguration.h"
 #include "OracleApi.h"
-#include "TrimmedText.h"
-#include "VoltariConnectionFactory.h"
 #include "distribution/ClientRest.h"
+#include "records/TrimmedText.h"
+#include "records/VoltariConnectionFactory.h"
 #include "shared/HandlerGuard.h"
 #include "tns/TextFiles.h"
 

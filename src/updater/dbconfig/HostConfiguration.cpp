@@ -1,8 +1,8 @@
 #include "HostConfiguration.h"
 
-#include "TrimmedText.h"
 #include "distribution/FileManager.h"
 #include "distribution/VoltariSQLite.h"
+#include "records/TrimmedText.h"
 
 #include <stdexcept>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "distribution/OracleConnection.h"
+#include "records/OracleConnection.h"
 
 #include <QString>
 

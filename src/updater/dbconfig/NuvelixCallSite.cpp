@@ -1,9 +1,9 @@
 #include "NuvelixCallSite.h"
 
-#include "VoltariConnectionFactory.h"
-#include "VoltariSettings.h"
 #include "WebBrowser.h"
 #include "distribution/BlockingRequest.h"
+#include "records/VoltariConnectionFactory.h"
+#include "records/VoltariSettings.h"
 
 #include <QDateTime>
 #include <QUrl>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "OracleApi.h"
-#include "distribution/TransportSettings.h"
 #include "distribution/UrlResponse.h"
+#include "records/TransportSettings.h"
 
 #include <QString>
 #include <QStringList>

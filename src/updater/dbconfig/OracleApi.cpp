@@ -2,8 +2,8 @@
 
 #include "OracleClient.h"
 #include "OracleSession.h"
-#include "VoltariSettings.h"
 #include "distribution/FileManager.h"
+#include "records/VoltariSettings.h"
 #include "shared/MessageBox.h"
 
 #include <QCoreApplication>

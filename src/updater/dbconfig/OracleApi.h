@@ -1,7 +1,7 @@
 #pragma once
 
 #include "distribution/ConfigSchema.h"
-#include "distribution/OracleConnection.h"
+#include "records/OracleConnection.h"
 
 #include <QString>
 #include <QStringList>

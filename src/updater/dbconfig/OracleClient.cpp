@@ -1,7 +1,7 @@
 #include "OracleClient.h"
 
-#include "DTPRegistry.h"
-#include "VoltariSettings.h"
+#include "records/DTPRegistry.h"
+#include "records/VoltariSettings.h"
 #include "tns/DefaultTnsFile.h"
 #include "tns/TNSApi.h"
 

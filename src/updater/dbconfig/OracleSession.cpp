@@ -1,7 +1,7 @@
 #include "OracleSession.h"
 
 #include "OracleClient.h"
-#include "VoltariSettings.h"
+#include "records/VoltariSettings.h"
 
 #include <QSqlError>
 #include <atomic>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ArtefactSink.h"
-#include "TransportSettings.h"
+#include "records/TransportSettings.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -8,9 +8,9 @@
 #include "RecipeJson.h"
 #include "RepositoryCommit.h"
 #include "StrUriParams.h"
-#include "core/SplashWindow.h"
-#include "dbconfig/VoltariConnectionFactory.h"
 #include "platform/PingCommand.h"
+#include "records/SplashWindow.h"
+#include "records/VoltariConnectionFactory.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 
 #include "BlockingRequest.h"
 #include "ReceitaRestResult.h"
-#include "TransportSettings.h"
+#include "records/TransportSettings.h"
 
 #include <QElapsedTimer>
 #include <QList>

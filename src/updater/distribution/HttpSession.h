@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TransportSettings.h"
+#include "records/TransportSettings.h"
 
 #include <QByteArray>
 #include <QUrl>

@@ -1,7 +1,7 @@
 #include "VoltariSQLite.h"
 
-#include "dbconfig/DTPRegistry.h"
-#include "dbconfig/VoltariSettings.h"
+#include "records/DTPRegistry.h"
+#include "records/VoltariSettings.h"
 
 #include <QDir>
 #include <QSqlError>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "OracleConnection.h"
 #include "ReceitaRestResult.h"
 #include "RecipeRecords.h"
+#include "records/OracleConnection.h"
 
 #include <QObject>
 #include <QSqlDatabase>

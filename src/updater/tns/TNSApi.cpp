@@ -1,7 +1,7 @@
 #include "TNSApi.h"
 
 #include "TextFiles.h"
-#include "dbconfig/TrimmedText.h"
+#include "records/TrimmedText.h"
 
 #include <QFileInfo>
 #include <optional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "distribution/TNSEntry.h"
+#include "records/TNSEntry.h"
 
 #include <QList>
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "MemTable.h"
 #include "TextFiles.h"
-#include "dbconfig/TrimmedText.h"
+#include "records/TrimmedText.h"
 
 #include <QFileInfo>
 #include <QMetaProperty>

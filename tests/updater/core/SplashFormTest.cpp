@@ -1,4 +1,4 @@
-#include "core/SplashForm.h"
+#include "core/ui/SplashForm.h"
 
 #include "X11Desktop.h"
 #include "shared/InstanceQueries.h"

@@ -3,7 +3,7 @@
 #include "SplashRecorder.h"
 #include "UpdateInstallation.h"
 #include "Waiting.h"
-#include "dbconfig/DTPRegistry.h"
+#include "records/DTPRegistry.h"
 
 #include <QFileInfo>
 

@@ -1,8 +1,8 @@
-#include "dbconfig/DTPRegistry.h"
+#include "records/DTPRegistry.h"
 
 #include "TestSandbox.h"
-#include "dbconfig/VoltariSettings.h"
 #include "platform/Registry.h"
+#include "records/VoltariSettings.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "dbconfig/DesktopWebBrowser.h"
+#include "dbconfig/ui/DesktopWebBrowser.h"
 
 #include "dbconfig/WebBrowser.h"
 

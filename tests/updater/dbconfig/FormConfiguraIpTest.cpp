@@ -1,9 +1,9 @@
-#include "dbconfig/FormConfiguraIp.h"
+#include "dbconfig/ui/FormConfiguraIp.h"
 
 #include "ModalDialogs.h"
 #include "ServiceSite.h"
-#include "dbconfig/FormTestaConexao.h"
 #include "dbconfig/HostConfiguration.h"
+#include "dbconfig/ui/FormTestaConexao.h"
 #include "distribution/VoltariSQLite.h"
 
 #include <QAction>

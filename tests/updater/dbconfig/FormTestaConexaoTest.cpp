@@ -1,10 +1,10 @@
-#include "dbconfig/FormTestaConexao.h"
+#include "dbconfig/ui/FormTestaConexao.h"
 
 #include "ModalDialogs.h"
 #include "ServiceSite.h"
 #include "TestFiles.h"
 #include "Waiting.h"
-#include "dbconfig/StateImages.h"
+#include "dbconfig/ui/StateImages.h"
 #include "shared/widgets/FileDialogs.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 #include "dbconfig/HostConfiguration.h"
 
 #include "TestSandbox.h"
-#include "dbconfig/VoltariSettings.h"
+#include "records/VoltariSettings.h"
 
 #include <QDir>
 #include <gtest/gtest.h>

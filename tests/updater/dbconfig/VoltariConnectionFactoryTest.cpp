@@ -1,4 +1,4 @@
-#include "dbconfig/VoltariConnectionFactory.h"
+#include "records/VoltariConnectionFactory.h"
 
 #include <gtest/gtest.h>
 

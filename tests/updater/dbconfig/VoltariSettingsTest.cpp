@@ -1,4 +1,4 @@
-#include "dbconfig/VoltariSettings.h"
+#include "records/VoltariSettings.h"
 
 #include "platform/Registry.h"
 

@@ -3,7 +3,7 @@
 #include "TestSandbox.h"
 #include "distribution/ClientRest.h"
 #include "distribution/FileManager.h"
-#include "distribution/TransportSettings.h"
+#include "records/TransportSettings.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
 #include "distribution/VoltariSQLite.h"
 
 #include "TestSandbox.h"
-#include "dbconfig/VoltariSettings.h"
 #include "platform/Registry.h"
+#include "records/VoltariSettings.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/SplashWindow.h"
+#include "records/SplashWindow.h"
 #include "shared/InstanceQueries.h"
 
 #include <QStringList>

@@ -1,13 +1,13 @@
-#include "tns/FFormTNSEditor.h"
+#include "tns/ui/FFormTNSEditor.h"
 
 #include "ModalDialogs.h"
 #include "QtPrinting.h"
 #include "TnsFiles.h"
 #include "UnreadableFile.h"
 #include "shared/widgets/FileDialogs.h"
-#include "tns/FFormTNSEditorEditar.h"
 #include "tns/MemTable.h"
 #include "tns/TNSGenerico.h"
+#include "tns/ui/FFormTNSEditorEditar.h"
 
 #include <QAction>
 #include <QApplication>

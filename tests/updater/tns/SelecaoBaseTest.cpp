@@ -1,15 +1,15 @@
-#include "tns/SelecaoBase.h"
+#include "tns/ui/SelecaoBase.h"
 
 #include "ModalDialogs.h"
 #include "OracleStandin.h"
 #include "QtPrinting.h"
 #include "TestFiles.h"
 #include "UnreadableFile.h"
-#include "dbconfig/DTPRegistry.h"
-#include "dbconfig/FormConfiguraIp.h"
 #include "dbconfig/HostConfiguration.h"
+#include "dbconfig/ui/FormConfiguraIp.h"
+#include "records/DTPRegistry.h"
 #include "tns/DefaultTnsFile.h"
-#include "tns/FFormTNSEditor.h"
+#include "tns/ui/FFormTNSEditor.h"
 
 #include <QComboBox>
 #include <QDir>

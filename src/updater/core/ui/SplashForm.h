@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SplashWindow.h"
+#include "records/SplashWindow.h"
 
 #include <QStringList>
 #include <QWidget>

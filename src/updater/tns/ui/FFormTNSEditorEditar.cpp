@@ -1,7 +1,7 @@
 #include "FFormTNSEditorEditar.h"
 
-#include "MemTable.h"
 #include "shared/HandlerGuard.h"
+#include "tns/MemTable.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "DesktopWebBrowser.h"
 
-#include "WebBrowser.h"
+#include "dbconfig/WebBrowser.h"
 
 #include <QDesktopServices>
 

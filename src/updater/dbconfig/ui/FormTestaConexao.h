@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ConnectionTest.h"
-#include "distribution/OracleConnection.h"
+#include "dbconfig/ConnectionTest.h"
+#include "records/OracleConnection.h"
 
 #include <QDialog>
 

@@ -1,11 +1,11 @@
 #include "FFormTNSEditor.h"
 
 #include "FFormTNSEditorEditar.h"
-#include "MemTable.h"
-#include "TNSGenerico.h"
 #include "shared/HandlerGuard.h"
 #include "shared/widgets/ActionButton.h"
 #include "shared/widgets/FileDialogs.h"
+#include "tns/MemTable.h"
+#include "tns/TNSGenerico.h"
 
 #include <QAction>
 #include <QApplication>

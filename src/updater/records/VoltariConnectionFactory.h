@@ -1,6 +1,6 @@
 #pragma once
 
-#include "distribution/OracleConnection.h"
+#include "OracleConnection.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "TransportSettings.h"
 
-#include "dbconfig/VoltariSettings.h"
+#include "VoltariSettings.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "dbconfig/OracleApi.h"
-#include "distribution/OracleConnection.h"
-#include "distribution/TNSEntry.h"
+#include "records/OracleConnection.h"
+#include "records/TNSEntry.h"
 
 #include <QDialog>
 #include <QHash>

@@ -1,8 +1,8 @@
 #include "FormConfiguraIp.h"
 
 #include "FormTestaConexao.h"
-#include "HostConfiguration.h"
-#include "TrimmedText.h"
+#include "dbconfig/HostConfiguration.h"
+#include "records/TrimmedText.h"
 #include "shared/HandlerGuard.h"
 #include "shared/MessageBox.h"
 #include "shared/widgets/ActionButton.h"

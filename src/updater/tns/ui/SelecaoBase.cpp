@@ -1,14 +1,14 @@
 #include "SelecaoBase.h"
 
-#include "DefaultTnsFile.h"
 #include "FFormTNSEditor.h"
-#include "TNSApi.h"
-#include "dbconfig/DTPRegistry.h"
-#include "dbconfig/FormConfiguraIp.h"
+#include "dbconfig/ui/FormConfiguraIp.h"
 #include "platform/UserFolders.h"
+#include "records/DTPRegistry.h"
 #include "shared/HandlerGuard.h"
 #include "shared/MessageBox.h"
 #include "shared/widgets/DialogOwner.h"
+#include "tns/DefaultTnsFile.h"
+#include "tns/TNSApi.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
