@@ -6,7 +6,11 @@ namespace {
 std::string escape(const std::string& text, bool isName)
 {
     std::string out;
-    out.reserve(text.size());
+    out.reserve(text.size() + 1);
+    // A name that begins like a comment or a section line would be read back as one.
+    if (isName && !text.empty() && (text[0] == ';' || text[0] == '#' || text[0] == '[')) {
+        out += '\\';
+    }
     for (const char c : text) {
         switch (c) {
         case '\\':

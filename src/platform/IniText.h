@@ -5,7 +5,8 @@
 #include <vector>
 
 // The text of a settings file: one section of "name=value" lines. Backslash, line breaks and
-// tabs are escaped (and "=" in names), so any value comes back exactly as it was stored.
+// tabs are escaped (and in names "=" and a leading ";", "#" or "["), so any name and value come
+// back exactly as they were stored.
 namespace platform {
 
 using IniEntries = std::vector<std::pair<std::string, std::string>>;

@@ -188,4 +188,13 @@ TEST(IniText, ReadsWhatPeopleWriteByHand)
     EXPECT_EQ(entries, expected);
 }
 
+TEST(IniText, GivesBackEveryNameAndValueAsWritten)
+{
+    const platform::IniEntries written = {{"#Comment", "1"},       {";Comment", "2"},
+                                          {"[Section]", "3"},      {"Mid#dle;[", "4"},
+                                          {"A=B", "c=d"},          {"Back\\slash", "\\n"},
+                                          {"Line\nBreak", "x\ty"}, {"Plain", "  blanks  "}};
+    EXPECT_EQ(platform::parseIni(platform::formatIni("Imbriq ERP", written)), written);
+}
+
 } // namespace

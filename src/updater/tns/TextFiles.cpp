@@ -17,7 +17,16 @@ QString readTextFile(const QString& fileName)
     const std::optional<QStringConverter::Encoding> marked =
         QStringConverter::encodingForData(bytes);
     QStringDecoder decoder(marked.value_or(QStringConverter::System));
-    return decoder.decode(bytes);
+    QString text = decoder.decode(bytes);
+    // The decoder drops the mark it recognised; a file marked twice (tools that add a mark
+    // without looking) would otherwise start its first name with the second one, which a
+    // writer without marks puts back at the start, where the next read takes it for a mark.
+    qsizetype marks = 0;
+    while (marks < text.size() && text[marks] == QChar(0xFEFF)) {
+        ++marks;
+    }
+    text.remove(0, marks);
+    return text;
 }
 
 QList<QStringView> splitLines(QStringView text)

@@ -6,7 +6,8 @@
 
 // Whole text files as the TNS readers and writer see them.
 
-// The file's text in the encoding of its byte-order mark, else in the system's ANSI code page
+// The file's text in the encoding of its byte-order mark, else in the system's ANSI code page,
+// without any mark at its start
 // (UTF-8 outside Windows). A file that cannot be read raises std::runtime_error.
 QString readTextFile(const QString& fileName);
 

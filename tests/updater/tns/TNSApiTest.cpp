@@ -75,6 +75,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "    )\r\n    (CONNECT_DATA =\r\n      (SERVICE_NAME = prod)\r\n    )\r\n"
                  "  )\r\n\r\n"),
             {{QStringLiteral("PROD"), QStringLiteral("db1"), QStringLiteral("SERVICE_NAME=prod")}}},
+        ReaderCase{
+            "MarkedTwice",
+            QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF") + prodOnOneLine,
+            {{QStringLiteral("PROD"), QStringLiteral("db1"), QStringLiteral("SERVICE_NAME=prod")}}},
         ReaderCase{"HostBeforeProtocolIsLeftOut",
                    utf8("A = (DESCRIPTION = (ADDRESS = (HOST = h1)(PROTOCOL = TCP)(PORT = 1))"
                         "(CONNECT_DATA = (SERVICE_NAME = s)))\n"

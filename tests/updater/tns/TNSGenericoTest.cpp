@@ -252,6 +252,8 @@ INSTANTIATE_TEST_SUITE_P(
         LineRulesCase{"LinesEndingInLf", QByteArray(editorLayout).replace("\r\n", "\n"), {plain}},
         LineRulesCase{
             "ByteOrderMarkIsNotPartOfTheName", QByteArray("\xEF\xBB\xBF") + editorLayout, {plain}},
+        LineRulesCase{
+            "NeitherIsASecondMark", QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF") + editorLayout, {plain}},
         LineRulesCase{"OneLineEntryIsNotLoaded",
                       "PROD = (DESCRIPTION = (ADDRESS_LIST = (ADDRESS = (PROTOCOL = TCP)"
                       "(HOST = db1)(PORT = 1521)))(CONNECT_DATA = (SERVICE_NAME = prod)))\n",
@@ -315,6 +317,20 @@ TEST(ListaTNSGenerico, TheLenientReaderReadsWhatTheWriterWrote)
     EXPECT_EQ(read[0].Host, QStringLiteral("db1"));
     EXPECT_EQ(read[1].description, QStringLiteral("XE"));
     EXPECT_EQ(read[1].Host, QStringLiteral("10.0.0.7"));
+}
+
+TEST(ListaTNSGenerico, AFileMarkedTwiceIsWrittenWithoutMarksAndReadsBackTheSame)
+{
+    const QString path =
+        writeTestFile("marked-twice", QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF") + editorLayout);
+    QObject owner;
+    TListaTNSGenerico list(&owner);
+    list.LoadFromFile(path);
+    list.SaveToFile(path);
+    EXPECT_FALSE(readTestFile(path).startsWith("\xEF\xBB\xBF"));
+    TListaTNSGenerico again(&owner);
+    again.LoadFromFile(path);
+    EXPECT_EQ(valuesOf(again), std::vector<Values>{plain});
 }
 
 TEST(ListaTNSGenerico, MissingFilesReadEmptyAndAFailedWriteRaises)
