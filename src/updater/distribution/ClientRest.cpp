@@ -353,7 +353,7 @@ void TClientRest::updateProgress()
 }
 
 bool TClientRest::GetInetFileStream(const QString& aFileUri, const QString& aFileName,
-                                    qint32 aFileSize, const QString& aSHA1)
+                                    qint64 aFileSize, const QString& aSHA1)
 {
     TFileManager fileManager;
     fileManager.checkDirectory(aFileName);
@@ -375,7 +375,7 @@ bool TClientRest::GetInetFileStream(const QString& aFileUri, const QString& aFil
                                                    .arg(megabytes(received))
                                                    .arg(megabytes(aFileSize))
                                                    .arg(speed),
-                                               false, barValue(received), aFileSize);
+                                               false, barValue(received), barValue(aFileSize));
                 }
                 lastBytes = received;
                 lastCall.restart();

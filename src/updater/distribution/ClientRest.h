@@ -45,7 +45,7 @@ public:
     // Downloads one fileUri into aFileName (an absolute name or a repository file). With a size
     // above 0 it shows its progress and raises "¡¡Archivos ... Corrompido!!" when the file does
     // not match aSHA1. True when the transfer ran to its end.
-    bool GetInetFileStream(const QString& aFileUri, const QString& aFileName, qint32 aFileSize,
+    bool GetInetFileStream(const QString& aFileUri, const QString& aFileName, qint64 aFileSize,
                            const QString& aSHA1);
     bool GetInetArtefato(const TSQLArtefato& aArtefato, const QString& aFileName);
 

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonValue>
 #include <QLocale>
+#include <cmath>
 
 namespace {
 
@@ -29,17 +30,20 @@ QString text(const QJsonObject& object, const QString& name)
     throw ERecipeConversionError("Recipe member \"" + name.toStdString() + "\" is not text");
 }
 
-qint32 integer(const QJsonObject& object, const QString& name)
+qint64 integer(const QJsonObject& object, const QString& name)
 {
     const QJsonValue value = member(object, name);
     bool ok = false;
-    qint32 number = 0;
+    qint64 number = 0;
     if (value.isDouble()) {
+        // JSON numbers arrive as doubles, which hold every whole number up to 2^53 exactly;
+        // anything else is refused before the conversion, which would be undefined.
+        constexpr double exactLimit = 9007199254740992.0;
         const double exact = value.toDouble();
-        number = static_cast<qint32>(exact);
-        ok = static_cast<double>(number) == exact;
+        ok = std::abs(exact) <= exactLimit && std::trunc(exact) == exact;
+        number = ok ? static_cast<qint64>(exact) : 0;
     } else if (value.isString()) {
-        number = value.toString().trimmed().toInt(&ok);
+        number = value.toString().trimmed().toLongLong(&ok);
     }
     if (!ok) {
         throw ERecipeConversionError("Recipe member \"" + name.toStdString() +

@@ -24,7 +24,8 @@ struct TSQLArtefato {
     QString fileUri;
     QString sha1;
     // Expected size, for progress and totals only.
-    qint32 filesize = 0;
+    // Bytes; 64 bits, because an artefact may well pass 2 GiB.
+    qint64 filesize = 0;
 };
 
 // Ties an artefact (Dest) to its recipe (Source) in the local store.

@@ -1,9 +1,13 @@
 #include "distribution/ConfigSchema.h"
 #include "distribution/ReceitaRestResult.h"
+#include "distribution/RecipeJson.h"
 #include "distribution/UrlResponse.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocale>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -58,5 +62,46 @@ TEST(RecipeModel, DatesShowOnlyTheShortDate)
     EXPECT_EQ(TipoRespostaText(TTipoResposta::trComProdutoOffLine),
               QStringLiteral("Com Produto OffLine"));
 }
+
+struct SizeCase {
+    const char* name;
+    const char* filesize;
+    // Empty when the recipe is refused.
+    std::optional<qint64> read;
+};
+
+class RecipeSize : public testing::TestWithParam<SizeCase> {};
+
+TEST_P(RecipeSize, IsAWholeNumberOfBytesAboveTwoGibibytesToo)
+{
+    const QJsonObject document =
+        QJsonDocument::fromJson(
+            QByteArray(R"({"produtoID":"P","produtoNome":"N","versaoProduto":"1","schemaName":"S",)"
+                       R"("versaoBanco":"1","artefatos":[{"nome":"a","extensao":"b","versao":"1",)"
+                       R"("fileUri":"a.b","sha1":"X","filesize":)") +
+            GetParam().filesize + "}]}")
+            .object();
+    ASSERT_FALSE(document.isEmpty()) << GetParam().filesize;
+    TReceitaRestResult result;
+    if (GetParam().read) {
+        readRecipeJson(document, result);
+        ASSERT_EQ(result.artefatos.size(), 1);
+        EXPECT_EQ(result.artefatos[0].filesize, *GetParam().read);
+    } else {
+        EXPECT_THROW(readRecipeJson(document, result), ERecipeConversionError);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecipeSize,
+    testing::Values(SizeCase{"Small", "1024", 1024},
+                    SizeCase{"AboveTheSigned32BitRange", "2149483647", 2149483647LL},
+                    SizeCase{"FiveGigabytes", "5e9", 5000000000LL},
+                    SizeCase{"AsText", "\"3000000000\"", 3000000000LL},
+                    SizeCase{"LargestExactNumber", "9007199254740992", 9007199254740992LL},
+                    SizeCase{"BeyondExactNumbers", "1e300", std::nullopt},
+                    SizeCase{"Fraction", "1.5", std::nullopt},
+                    SizeCase{"TextBeyondSixtyFourBits", "\"99999999999999999999\"", std::nullopt}),
+    [](const testing::TestParamInfo<SizeCase>& info) { return info.param.name; });
 
 } // namespace

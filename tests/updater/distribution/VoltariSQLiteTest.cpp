@@ -91,7 +91,8 @@ TSQLArtefato artefato(const QString& nome)
     result.versao = QStringLiteral("7.1.") + QString::number(nome.size());
     result.fileUri = QStringLiteral("bin/") + nome + QStringLiteral(".dll");
     result.sha1 = QStringLiteral("0A4D55A8D778E5022FAB701977C5D840BBC486D0");
-    result.filesize = 1000 + nome.size();
+    // Above 4 GiB, so that every stored recipe checks that sizes keep all their bits.
+    result.filesize = 5'000'000'000LL + nome.size();
     return result;
 }
 
