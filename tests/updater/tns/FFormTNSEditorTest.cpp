@@ -2,6 +2,7 @@
 
 #include "ModalDialogs.h"
 #include "QtPrinting.h"
+#include "TestFiles.h"
 #include "TnsFiles.h"
 #include "UnreadableFile.h"
 #include "shared/widgets/FileDialogs.h"
@@ -76,8 +77,7 @@ class FFormTNSEditor : public testing::Test {
 protected:
     void SetUp() override
     {
-        file =
-            writeTestFile("editor", entry("PROD", "db1", "ORCL") + entry("TEST", "db2", "TESTDB"));
+        file = newTnsFile("editor", entry("PROD", "db1", "ORCL") + entry("TEST", "db2", "TESTDB"));
         editor.setFileName(file);
     }
     void TearDown() override { TFileDialogs::setAnswerer({}); }
@@ -293,7 +293,7 @@ TEST_F(FFormTNSEditor, AbrirCancelledRebuildsFromTheLastLoadedEntries)
 
 TEST_F(FFormTNSEditor, AbrirOnAFileThatCannotBeReadShowsWhyAndChangesNothing)
 {
-    const QString other = writeTestFile("other", entry("REMOTE", "db9", "RMT"), "other.ora");
+    const QString other = newTnsFile("other", entry("REMOTE", "db9", "RMT"), "other.ora");
     TFileDialogs::setAnswerer([&](const TFileDialogs::Request&) { return other; });
     action("actBorrar")->trigger();
     editor.show();
@@ -321,7 +321,7 @@ TEST_F(FFormTNSEditor, AbrirOnAFileThatCannotBeReadShowsWhyAndChangesNothing)
 
 TEST_F(FFormTNSEditor, AbrirAnotherFileThenGrabarWritesTheEditorsOwnFile)
 {
-    const QString other = writeTestFile("other", entry("REMOTE", "db9", "RMT"), "other.ora");
+    const QString other = newTnsFile("other", entry("REMOTE", "db9", "RMT"), "other.ora");
     const QByteArray otherBefore = readTestFile(other);
     TFileDialogs::setAnswerer([&](const TFileDialogs::Request&) { return other; });
     action("actAbrir")->trigger();
