@@ -1,5 +1,6 @@
 #include "tns/ui/FFormTNSEditor.h"
 
+#include "MessageBoxRecorder.h"
 #include "ModalDialogs.h"
 #include "QtPrinting.h"
 #include "TestFiles.h"
