@@ -6,9 +6,20 @@ add_library(Voltari::options ALIAS voltari_options)
 target_compile_features(voltari_options INTERFACE cxx_std_20)
 set(CMAKE_CXX_EXTENSIONS OFF)
 
-target_compile_options(voltari_options INTERFACE -Wall -Wextra -Wpedantic)
-if(VOLTARI_WERROR)
-    target_compile_options(voltari_options INTERFACE -Werror)
+# MSVC is true for clang-cl too, which takes the MSVC options.
+if(MSVC)
+    # /utf-8: the sources hold user texts in UTF-8, which MSVC would otherwise read in the
+    # system's code page.
+    target_compile_options(voltari_options INTERFACE /W4 /permissive- /utf-8)
+    if(VOLTARI_WERROR)
+        target_compile_options(voltari_options INTERFACE /WX)
+    endif()
+elseif(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    target_compile_options(voltari_options INTERFACE
+        -Wall -Wextra -Wpedantic -Wold-style-cast -Wnon-virtual-dtor -Woverloaded-virtual)
+    if(VOLTARI_WERROR)
+        target_compile_options(voltari_options INTERFACE -Werror)
+    endif()
 endif()
 
 target_compile_definitions(voltari_options INTERFACE
@@ -20,7 +31,16 @@ target_compile_definitions(voltari_options INTERFACE
     $<$<BOOL:${WIN32}>:NOMINMAX WIN32_LEAN_AND_MEAN UNICODE _UNICODE>)
 
 if(VOLTARI_SANITIZE)
-    target_compile_options(voltari_options INTERFACE
-        -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-    target_link_options(voltari_options INTERFACE -fsanitize=address,undefined)
+    if(MSVC)
+        # MSVC has AddressSanitizer only, no UndefinedBehaviorSanitizer. Its run-time library
+        # is linked by itself; incremental linking and the run-time checks of Debug builds
+        # (/RTC1) cannot be combined with it.
+        target_compile_options(voltari_options INTERFACE /fsanitize=address)
+        target_link_options(voltari_options INTERFACE /INCREMENTAL:NO)
+        string(REGEX REPLACE "/RTC[1csu]*" "" CMAKE_CXX_FLAGS_DEBUG "${CMAKE_CXX_FLAGS_DEBUG}")
+    elseif(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+        target_compile_options(voltari_options INTERFACE
+            -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+        target_link_options(voltari_options INTERFACE -fsanitize=address,undefined)
+    endif()
 endif()

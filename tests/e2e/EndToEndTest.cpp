@@ -1,4 +1,5 @@
 #include "AdoptedProcesses.h"
+#include "BoxText.h"
 #include "Installation.h"
 #include "QtPrinting.h"
 #include "TestFiles.h"

@@ -9,7 +9,6 @@
 #include "shared/AppInstances.h"
 #include "shared/LaunchIdentity.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QProcessEnvironment>
 #include <filesystem>

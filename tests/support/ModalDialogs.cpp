@@ -1,7 +1,5 @@
 #include "ModalDialogs.h"
 
-#include "shared/MessageBox.h"
-
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QTimer>
@@ -28,15 +26,4 @@ void whenModalShown(const std::function<void(QWidget* dialog)>& act,
         }
     });
     timer->start();
-}
-
-MessageBoxRecorder::MessageBoxRecorder()
-{
-    TMessageBox::setPresenter(
-        [this](TMessageBox::Icon, const QString&, const QString& text) { texts.append(text); });
-}
-
-MessageBoxRecorder::~MessageBoxRecorder()
-{
-    TMessageBox::setPresenter({});
 }

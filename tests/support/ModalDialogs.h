@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QStringList>
 #include <QWidget>
 #include <functional>
 
@@ -9,15 +8,3 @@
 // running test when that does not happen within thirty seconds.
 void whenModalShown(const std::function<void(QWidget* dialog)>& act,
                     const std::function<bool(QWidget* dialog)>& ready = {});
-
-// Records every message box core code shows, as "caption|text", for the life of the object.
-class MessageBoxRecorder final {
-public:
-    MessageBoxRecorder();
-    ~MessageBoxRecorder();
-    MessageBoxRecorder(const MessageBoxRecorder&) = delete;
-    MessageBoxRecorder& operator=(const MessageBoxRecorder&) = delete;
-
-    // The texts shown, in order.
-    QStringList texts;
-};

@@ -3,8 +3,6 @@
 #include "Waiting.h"
 #include "X11Desktop.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QProcess>
 #include <QStringList>
 #include <algorithm>
@@ -54,23 +52,6 @@ void press(platform::WindowHandle window, const QString& key)
                       {QStringLiteral("windowfocus"), QStringLiteral("--sync"),
                        QString::number(window), QStringLiteral("key"), key});
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keyup"), key});
-}
-
-QString boxText(platform::WindowHandle box)
-{
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    clipboard->clear();
-    press(box, QStringLiteral("ctrl+c"));
-    QProcess::execute(QStringLiteral("xdotool"),
-                      {QStringLiteral("keyup"), QStringLiteral("ctrl"), QStringLiteral("c")});
-    QString text;
-    waitUntil(
-        [&] {
-            text = clipboard->text();
-            return !text.isEmpty();
-        },
-        10s);
-    return text;
 }
 
 void expectInFront(platform::ProcessId pid, platform::WindowHandle window)

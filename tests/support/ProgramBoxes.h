@@ -21,10 +21,6 @@ platform::WindowHandle waitForWindow(platform::ProcessId pid, const QString& tit
 // Gives the window the keyboard focus and types the key (an xdotool key name).
 void press(platform::WindowHandle window, const QString& key);
 
-// The text of a message box, as the box itself copies it (Ctrl+C) to the clipboard: title,
-// text and buttons between separator lines. Empty when nothing arrived there.
-QString boxText(platform::WindowHandle box);
-
 // Checks from outside that `window` is in front of every other window of its process on the
 // desktop (the window manager's stacking) and holds the keyboard focus, waiting a moment for the
 // window manager to settle.

@@ -1,5 +1,6 @@
 #include "core/UpdaterEntry.h"
 
+#include "BoxText.h"
 #include "ProgramBoxes.h"
 #include "QtPrinting.h"
 #include "RunningProgram.h"

@@ -1,6 +1,6 @@
 #include "dbconfig/ConnectionTest.h"
 
-#include "ModalDialogs.h"
+#include "MessageBoxRecorder.h"
 #include "ServiceSite.h"
 #include "TestFiles.h"
 

@@ -1,5 +1,6 @@
 #include "dbconfig/ui/FormConfiguraIp.h"
 
+#include "MessageBoxRecorder.h"
 #include "ModalDialogs.h"
 #include "ServiceSite.h"
 #include "dbconfig/HostConfiguration.h"

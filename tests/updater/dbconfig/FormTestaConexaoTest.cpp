@@ -1,5 +1,6 @@
 #include "dbconfig/ui/FormTestaConexao.h"
 
+#include "MessageBoxRecorder.h"
 #include "ModalDialogs.h"
 #include "ServiceSite.h"
 #include "TestFiles.h"

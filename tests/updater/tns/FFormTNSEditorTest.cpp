@@ -1,7 +1,9 @@
 #include "tns/ui/FFormTNSEditor.h"
 
+#include "MessageBoxRecorder.h"
 #include "ModalDialogs.h"
 #include "QtPrinting.h"
+#include "TestFiles.h"
 #include "TnsFiles.h"
 #include "UnreadableFile.h"
 #include "shared/widgets/FileDialogs.h"
@@ -76,8 +78,7 @@ class FFormTNSEditor : public testing::Test {
 protected:
     void SetUp() override
     {
-        file =
-            writeTestFile("editor", entry("PROD", "db1", "ORCL") + entry("TEST", "db2", "TESTDB"));
+        file = newTnsFile("editor", entry("PROD", "db1", "ORCL") + entry("TEST", "db2", "TESTDB"));
         editor.setFileName(file);
     }
     void TearDown() override { TFileDialogs::setAnswerer({}); }
@@ -293,7 +294,7 @@ TEST_F(FFormTNSEditor, AbrirCancelledRebuildsFromTheLastLoadedEntries)
 
 TEST_F(FFormTNSEditor, AbrirOnAFileThatCannotBeReadShowsWhyAndChangesNothing)
 {
-    const QString other = writeTestFile("other", entry("REMOTE", "db9", "RMT"), "other.ora");
+    const QString other = newTnsFile("other", entry("REMOTE", "db9", "RMT"), "other.ora");
     TFileDialogs::setAnswerer([&](const TFileDialogs::Request&) { return other; });
     action("actBorrar")->trigger();
     editor.show();
@@ -321,7 +322,7 @@ TEST_F(FFormTNSEditor, AbrirOnAFileThatCannotBeReadShowsWhyAndChangesNothing)
 
 TEST_F(FFormTNSEditor, AbrirAnotherFileThenGrabarWritesTheEditorsOwnFile)
 {
-    const QString other = writeTestFile("other", entry("REMOTE", "db9", "RMT"), "other.ora");
+    const QString other = newTnsFile("other", entry("REMOTE", "db9", "RMT"), "other.ora");
     const QByteArray otherBefore = readTestFile(other);
     TFileDialogs::setAnswerer([&](const TFileDialogs::Request&) { return other; });
     action("actAbrir")->trigger();

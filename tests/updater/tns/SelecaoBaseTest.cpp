@@ -1,5 +1,6 @@
 #include "tns/ui/SelecaoBase.h"
 
+#include "MessageBoxRecorder.h"
 #include "ModalDialogs.h"
 #include "OracleStandin.h"
 #include "QtPrinting.h"

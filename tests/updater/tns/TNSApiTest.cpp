@@ -1,5 +1,6 @@
 #include "tns/TNSApi.h"
 
+#include "TestFiles.h"
 #include "TnsFiles.h"
 
 #include <QDir>
@@ -57,7 +58,7 @@ class LenientReader : public testing::TestWithParam<ReaderCase> {};
 
 TEST_P(LenientReader, AcceptsTheEntriesTheRulesAccept)
 {
-    const QString path = writeTestFile("reader", GetParam().file);
+    const QString path = newTnsFile("reader", GetParam().file);
     EXPECT_EQ(found(TTNSApi().decodeAddresses(path)), GetParam().entries);
 }
 
@@ -171,7 +172,7 @@ class UnclosedFile : public testing::TestWithParam<ReaderCase> {};
 
 TEST_P(UnclosedFile, FailsWholeWithTheReadersError)
 {
-    const QString path = writeTestFile("unclosed", GetParam().file);
+    const QString path = newTnsFile("unclosed", GetParam().file);
     EXPECT_THROW(TTNSApi().DecodeTNSFile(path, QString()), ETNSFileError);
 }
 
@@ -187,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TNSApi, EntriesCarryTheNameAsDescriptionAndValueAndTheHost)
 {
-    const QString path = writeTestFile("entries", QByteArray(prodOnOneLine) + prodOnOneLine);
+    const QString path = newTnsFile("entries", QByteArray(prodOnOneLine) + prodOnOneLine);
     const QList<TTNSEntry> entries = TTNSApi().DecodeTNSFile(path, QStringLiteral("IGNORED"));
     ASSERT_EQ(entries.size(), 2);
     for (const TTNSEntry& entry : entries) {

@@ -1,5 +1,6 @@
 #include "tns/TNSGenerico.h"
 
+#include "TestFiles.h"
 #include "TnsFiles.h"
 #include "tns/MemTable.h"
 #include "tns/TNSApi.h"
@@ -223,7 +224,7 @@ class StrictReader : public testing::TestWithParam<LineRulesCase> {};
 
 TEST_P(StrictReader, FollowsTheOneElementPerLineLayout)
 {
-    const QString path = writeTestFile("strict", GetParam().file);
+    const QString path = newTnsFile("strict", GetParam().file);
     QObject owner;
     TListaTNSGenerico list(&owner);
     list.LoadFromFile(path);
@@ -288,7 +289,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ListaTNSGenerico, AnEmptyListWritesAnEmptyFileThatHoldsNoEntry)
 {
-    const QString path = writeTestFile("empty", "OLD = (x)\r\n");
+    const QString path = newTnsFile("empty", "OLD = (x)\r\n");
     QObject owner;
     TListaTNSGenerico list(&owner);
     list.SaveToFile(path);
@@ -337,13 +338,13 @@ TEST(ListaTNSGenerico, MissingFilesReadEmptyAndAFailedWriteRaises)
 {
     QObject owner;
     TListaTNSGenerico list(&owner);
-    list.LoadFromFile(writeTestFile("missing", editorLayout));
+    list.LoadFromFile(newTnsFile("missing", editorLayout));
     ASSERT_EQ(list.ListaTNS().size(), 1);
     const std::filesystem::path folder = makeTestFolder("missing");
     list.LoadFromFile(QString::fromStdString((folder / "none.ora").string()));
     EXPECT_TRUE(list.ListaTNS().isEmpty());
 
-    list.LoadFromFile(writeTestFile("missing", editorLayout));
+    list.LoadFromFile(newTnsFile("missing", editorLayout));
     EXPECT_THROW(list.SaveToFile(QString::fromStdString((folder / "no" / "T.ORA").string())),
                  std::runtime_error);
 }

@@ -7,9 +7,11 @@
 #include <QString>
 #include <stdexcept>
 
-// A file of the given bytes in a fresh test folder.
-inline QString writeTestFile(const std::string& folder, const QByteArray& bytes,
-                             const char* name = "TNSNAMES.ORA")
+// A TNS file of the given bytes in a fresh test folder, for a fixture or a case to read: a file
+// that cannot be written ends the running test (an exception, as no assertion can return the
+// path).
+inline QString newTnsFile(const std::string& folder, const QByteArray& bytes,
+                          const char* name = "TNSNAMES.ORA")
 {
     const QString path = QString::fromStdString((makeTestFolder(folder) / name).string());
     QFile file(path);
@@ -17,13 +19,4 @@ inline QString writeTestFile(const std::string& folder, const QByteArray& bytes,
         throw std::runtime_error("cannot write the test file");
     }
     return path;
-}
-
-inline QByteArray readTestFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw std::runtime_error("cannot read the test file");
-    }
-    return file.readAll();
 }

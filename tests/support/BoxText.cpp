@@ -1,0 +1,27 @@
+#include "BoxText.h"
+
+#include "ProgramBoxes.h"
+#include "Waiting.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QProcess>
+
+using namespace std::chrono_literals;
+
+QString boxText(platform::WindowHandle box)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    press(box, QStringLiteral("ctrl+c"));
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("keyup"), QStringLiteral("ctrl"), QStringLiteral("c")});
+    QString text;
+    waitUntil(
+        [&] {
+            text = clipboard->text();
+            return !text.isEmpty();
+        },
+        10s);
+    return text;
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QStringList>
+
+// Records every message box core code shows, as "caption|text", for the life of the object.
+class MessageBoxRecorder final {
+public:
+    MessageBoxRecorder();
+    ~MessageBoxRecorder();
+    MessageBoxRecorder(const MessageBoxRecorder&) = delete;
+    MessageBoxRecorder& operator=(const MessageBoxRecorder&) = delete;
+
+    // The texts shown, in order.
+    QStringList texts;
+};

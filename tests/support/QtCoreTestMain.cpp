@@ -1,0 +1,12 @@
+#include "TestSandbox.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    const TestSandbox sandbox;
+    QCoreApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
