@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-// Records every message box core code shows, as "caption|text", for the life of the object.
+// Records the text of every message box core code shows, for the life of the object.
 class MessageBoxRecorder final {
 public:
     MessageBoxRecorder();
