@@ -11,10 +11,10 @@
 #include "platform/PingCommand.h"
 #include "records/SplashWindow.h"
 #include "records/VoltariConnectionFactory.h"
+#include "shared/EventWait.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
@@ -171,8 +171,8 @@ bool TClientRest::isOnLineConnection()
     const QStringList arguments = fPingCommand.mid(1) << fHost;
     addLog(fPingCommand.value(0) + u' ' + arguments.join(u' '));
     fisPingOK = false;
-    QEventLoop loop;
-    QObject::connect(&ping, &QProcess::readyRead, &loop, [&] {
+    TEventWait ended;
+    QObject::connect(&ping, &QProcess::readyRead, &ended, [&] {
         while (ping.canReadLine()) {
             const QString line = QString::fromLocal8Bit(ping.readLine()).trimmed();
             if (!line.isEmpty()) {
@@ -180,19 +180,19 @@ bool TClientRest::isOnLineConnection()
             }
         }
     });
-    QObject::connect(&ping, &QProcess::finished, &loop,
+    QObject::connect(&ping, &QProcess::finished, &ended,
                      [&](int exitCode, QProcess::ExitStatus status) {
                          fisPingOK = status == QProcess::NormalExit && exitCode == 0;
-                         loop.quit();
+                         ended.finish();
                      });
-    QObject::connect(&ping, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError error) {
+    QObject::connect(&ping, &QProcess::errorOccurred, &ended, [&](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart) {
             addLog(ping.errorString());
-            loop.quit();
+            ended.finish();
         }
     });
     ping.start(fPingCommand.value(0), arguments);
-    loop.exec();
+    ended.wait();
     if (const QString rest = QString::fromLocal8Bit(ping.readAll()).trimmed(); !rest.isEmpty()) {
         addLog(rest);
     }
@@ -270,22 +270,22 @@ QStringList TClientRest::downloadFileThread(const TReceitaRestResult& aReceita,
         QObject::connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
         thread.start();
 
-        QEventLoop loop;
+        TEventWait settled;
         for (const auto& task : downloadThreadList) {
-            connect(task.get(), &TDownloadThread::finished, &loop, [&](TDownloadThread* ended) {
+            connect(task.get(), &TDownloadThread::finished, &settled, [&](TDownloadThread* ended) {
                 onThreadNotify(ended);
                 if (runninList.isEmpty()) {
-                    loop.quit();
+                    settled.finish();
                 }
             });
         }
         runninList = queue;
         QTimer refresh;
         refresh.setInterval(refreshInterval);
-        connect(&refresh, &QTimer::timeout, &loop, [this] { updateProgress(); });
+        connect(&refresh, &QTimer::timeout, &settled, [this] { updateProgress(); });
         refresh.start();
         QMetaObject::invokeMethod(worker, [worker, tasks = queue] { worker->run(tasks); });
-        loop.exec();
+        settled.wait();
         updateProgress();
         thread.quit();
         thread.wait();
@@ -383,16 +383,16 @@ bool TClientRest::GetInetFileStream(const QString& aFileUri, const QString& aFil
     }
     bool ended = false;
     bool accepted = false;
-    QEventLoop loop;
-    QObject::connect(&transfer, &TArtefactTransfer::finished, &loop,
+    TEventWait done;
+    QObject::connect(&transfer, &TArtefactTransfer::finished, &done,
                      [&](bool hasEnded, bool isAccepted) {
                          ended = hasEnded;
                          accepted = isAccepted;
-                         loop.quit();
+                         done.finish();
                      });
     transfer.start(fTransport, QUrl(downloadUrl(aFileUri)), target,
                    aFileSize > 0 ? aSHA1 : QString());
-    loop.exec();
+    done.wait();
 
     if (accepted) {
         fileManager.createOrUpdateFileSHA1(TFileManager::companionPath(target), transfer.digest());

@@ -37,7 +37,7 @@ protected:
     {
         record.logonDatabase = QStringLiteral("PROD");
         record.schema = ServiceSite::schema;
-        options.pollInterval = 20ms;
+        options.markInterval = 20ms;
         options.pingCommand =
             QStringList{QStringLiteral("ping"), QStringLiteral("-c"), QStringLiteral("1")};
     }
