@@ -12,7 +12,6 @@
 
 namespace {
 
-const QString restartToken = QStringLiteral("-RESTART");
 const QString logonDatabaseParam = QStringLiteral("/LOGONDATABASE");
 const QString schemaParam = QStringLiteral("/SCHEMA");
 
