@@ -32,11 +32,6 @@ void splashLine(const QString& text, int aPos = 0, int aMax = 0)
     TfSplashWindow::ShowSplash(text, true, aPos, aMax);
 }
 
-void showError(const QString& text)
-{
-    TMessageBox::show(TMessageBox::Icon::Error, QCoreApplication::applicationName(), text);
-}
-
 } // namespace
 
 void TVoltariManager::setSelectionDialog(SelectionDialog dialog)
@@ -112,7 +107,7 @@ TVoltariManager::CycleEnd TVoltariManager::updateAndRun()
         const QString errors =
             fservice->ExecuteBrevant(fCommandLine.joinedParams() + QStringLiteral(" /MONITOR"));
         if (!errors.isEmpty()) {
-            showError(r.Mensagem() + QStringLiteral(" - ") + errors);
+            TMessageBox::showError(r.Mensagem() + QStringLiteral(" - ") + errors);
         }
         return CycleEnd::Finished;
     }
@@ -120,7 +115,7 @@ TVoltariManager::CycleEnd TVoltariManager::updateAndRun()
         restartThroughLauncher(connection().schema);
         return CycleEnd::Finished;
     default:
-        showError(r.Mensagem());
+        TMessageBox::showError(r.Mensagem());
         return CycleEnd::SelectAgain;
     }
 }

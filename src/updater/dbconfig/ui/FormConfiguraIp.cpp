@@ -9,7 +9,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -20,11 +19,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-void showError(const QString& text)
-{
-    TMessageBox::show(TMessageBox::Icon::Error, QCoreApplication::applicationName(), text);
-}
 
 // A read-only, upper-case edit with its caption above it.
 QLineEdit* labelledEdit(QWidget* parent, QGridLayout* grid, int column, const char* name,
@@ -167,7 +161,7 @@ bool TFormConfiguraIp::edtPortaExit()
     if (THostConfiguration::isValidPort(edtPorta->text())) {
         return true;
     }
-    showError(QStringLiteral("Puerto invalido."));
+    TMessageBox::showError(QStringLiteral("Puerto invalido."));
     return false;
 }
 
