@@ -5,6 +5,7 @@
 #include "distribution/ClientRest.h"
 #include "records/TrimmedText.h"
 #include "records/VoltariConnectionFactory.h"
+#include "records/VoltariSettings.h"
 #include "shared/EventWait.h"
 #include "shared/HandlerGuard.h"
 #include "tns/TextFiles.h"
@@ -18,7 +19,8 @@
 namespace {
 
 // Only its scheme and path reach the URL under test: host and port are always replaced.
-const QString testBaseUrl = QStringLiteral("http://127.0.0.1:8180/master-api/rest/");
+const QString testBaseUrl = QStringLiteral("http://127.0.0.1:%1/master-api/rest/")
+                                .arg(TVoltariSettings::defaultServicePort);
 const QString recipePath = QStringLiteral("voltari/receita/BREVANT/");
 const QString sampleArtefact = QStringLiteral("BREVANT/APP/borlndmm/21.0/borlndmm-21.0.dll");
 const QString productId = QStringLiteral("BREVANT");

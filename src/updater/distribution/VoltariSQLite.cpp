@@ -170,8 +170,6 @@ QString uniqueConnectionName()
     return QStringLiteral("voltari-store-%1").arg(++counter);
 }
 
-const int defaultServicePort = 8180;
-
 } // namespace
 
 TVoltariSQLite::Connection::Connection(const QString& fileName)
@@ -492,7 +490,7 @@ TSQLOracleConnection TVoltariSQLite::getOracleConnection(const QString& aLogonDa
     connection.logonDatabase = aLogonDatabase;
     connection.schema = aSchema;
     connection.ip = TVoltariSettings::defaultServerAddress();
-    connection.porta = defaultServicePort;
+    connection.porta = TVoltariSettings::defaultServicePort;
     connection.TipoConfiguracao = TTipoConfiguracao::tpManual;
     return connection;
 }

@@ -57,7 +57,7 @@ public:
     // that writes the new ID into it) and records in the settings whether it is tpManual.
     void AddOracleConnection(TSQLOracleConnection& aOracleConnection);
     // The stored configuration of the database and schema, else a new one for the default
-    // server address, port 8180, tpManual.
+    // server address and service port, tpManual.
     TSQLOracleConnection getOracleConnection(const QString& aLogonDatabase, const QString& aSchema);
 
 private:

@@ -3,6 +3,7 @@
 #include "FormTestaConexao.h"
 #include "dbconfig/HostConfiguration.h"
 #include "records/TrimmedText.h"
+#include "records/VoltariSettings.h"
 #include "shared/HandlerGuard.h"
 #include "shared/MessageBox.h"
 #include "shared/widgets/ActionButton.h"
@@ -211,7 +212,7 @@ void TFormConfiguraIp::clearConfiguration()
     edtHostManual->setEnabled(true);
     edtPorta->setEnabled(true);
     edtHostManual->clear();
-    edtPorta->setText(QStringLiteral("8180"));
+    edtPorta->setText(QString::number(TVoltariSettings::defaultServicePort));
     lbledtDatabase->clear();
     lbledtSchema->clear();
 }
