@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVariantList>
 #include <concepts>
+#include <functional>
 #include <optional>
 
 // The records kept in the local store, one table each.
@@ -77,6 +78,8 @@ private:
         QSqlDatabase fDatabase;
     };
 
+    // Runs `work` in one transaction: committed when it returns, rolled back when it raises.
+    void inTransaction(const std::function<void()>& work);
     QSqlQuery execute(const QString& statement, const QVariantList& values = {});
     void createMissingTablesAndColumns();
     template <StoredRecord Record> void createMissingTableOrColumns();
