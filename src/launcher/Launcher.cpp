@@ -13,7 +13,6 @@
 
 namespace {
 
-const QString restartToken = QStringLiteral("-RESTART");
 const QString updaterRepositoryFolder = QStringLiteral("BREVANT-BOOTSTRAP/APP/Voltari.bootstrap");
 
 } // namespace

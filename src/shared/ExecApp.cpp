@@ -1,5 +1,6 @@
 #include "ExecApp.h"
 
+#include "EventWait.h"
 #include "platform/CommandLineSyntax.h"
 #include "platform/Processes.h"
 #include "platform/TopLevelWindows.h"
@@ -7,7 +8,6 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
 
@@ -61,14 +61,21 @@ void TExecApp::ExecAndWaitUntilShow(const QString& AExecName, const QString& APa
     fWaiting = true;
 
     const QDeadlineTimer deadline(fPollInterval * fPollCount);
-    const std::chrono::milliseconds probeInterval = std::min(fPollInterval, windowProbeInterval);
-    bool found = findProcessWindow();
-    while (!found && !QCoreApplication::closingDown() && !FAppTerminated) {
-        waitProcessingEvents(probeInterval);
-        found = findProcessWindow();
-        if (!found && deadline.hasExpired()) {
-            FAppTerminated = true;
-            FAppErrors = QStringLiteral("TimeOut");
+    if (!findProcessWindow() && !QCoreApplication::closingDown()) {
+        // The desktop is asked on a timer while the user interface goes on; the window or the
+        // end of the program ends the wait.
+        TEventWait shown;
+        connect(this, &TExecApp::processTerminated, &shown, &TEventWait::finish);
+        QTimer probe;
+        probe.setInterval(std::min(fPollInterval, windowProbeInterval));
+        connect(&probe, &QTimer::timeout, &shown, [this, &shown] {
+            if (findProcessWindow()) {
+                shown.finish();
+            }
+        });
+        probe.start();
+        if (shown.wait(deadline) == TEventWait::Outcome::TimedOut && !findProcessWindow()) {
+            setTerminated(true, QStringLiteral("TimeOut"));
         }
     }
     FEnlapsedTime = static_cast<quint32>(clock.elapsed());
@@ -99,15 +106,4 @@ void TExecApp::setTerminated(bool value, const QString& errors)
 bool TExecApp::findProcessWindow() const
 {
     return fWindowShown(fProcess->id());
-}
-
-// Waits while the user interface goes on; the end of the program cuts the wait short.
-void TExecApp::waitProcessingEvents(std::chrono::milliseconds interval)
-{
-    QEventLoop loop;
-    QTimer::singleShot(interval, &loop, &QEventLoop::quit);
-    const QMetaObject::Connection ended =
-        connect(this, &TExecApp::processTerminated, &loop, &QEventLoop::quit);
-    loop.exec();
-    disconnect(ended);
 }

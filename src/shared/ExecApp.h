@@ -53,7 +53,6 @@ private:
     void onProcessTerminate(int ExitCode);
     void setTerminated(bool value, const QString& errors);
     bool findProcessWindow() const;
-    void waitProcessingEvents(std::chrono::milliseconds interval);
 
     std::chrono::milliseconds fPollInterval;
     int fPollCount;

@@ -2,7 +2,6 @@
 
 #include "MessageBox.h"
 
-#include <QCoreApplication>
 #include <exception>
 
 QString errorMessage(const std::exception_ptr& error)
@@ -22,8 +21,7 @@ bool runHandler(const std::function<void()>& handler)
         handler();
         return true;
     } catch (...) {
-        TMessageBox::show(TMessageBox::Icon::Error, QCoreApplication::applicationName(),
-                          errorMessage(std::current_exception()));
+        TMessageBox::showError(errorMessage(std::current_exception()));
     }
     return false;
 }

@@ -7,6 +7,10 @@
 // Appended by the launcher to the updater's parameters; the updater refuses to run without it.
 inline const QString launchToken = QStringLiteral("-1E3CF590B71C4D1EA60F3039E84EE521");
 
+// Marks a restart: the updater hands it to the launcher it restarts, which waits for that
+// updater to leave and passes it on to the next one.
+inline const QString restartToken = QStringLiteral("-RESTART");
+
 // Names the instance registry in which the updater, the launcher and the ERP client see each
 // other.
 inline const QString appInstanceId = QStringLiteral("FCF0FF11-A673-44D0-B7CA-9FB0D90C4A39");

@@ -1,5 +1,6 @@
 #include "MessageBox.h"
 
+#include <QCoreApplication>
 #include <QTextStream>
 
 namespace {
@@ -22,4 +23,9 @@ void TMessageBox::show(Icon icon, const QString& caption, const QString& text)
         return;
     }
     QTextStream(stderr) << caption << u": " << text << Qt::endl;
+}
+
+void TMessageBox::showError(const QString& text)
+{
+    show(Icon::Error, QCoreApplication::applicationName(), text);
 }

@@ -15,4 +15,6 @@ public:
 
     static void setPresenter(Presenter presenter);
     static void show(Icon icon, const QString& caption, const QString& text);
+    // An error box captioned with the program's name.
+    static void showError(const QString& text);
 };

@@ -12,7 +12,6 @@
 
 namespace {
 
-const QString restartToken = QStringLiteral("-RESTART");
 const QString logonDatabaseParam = QStringLiteral("/LOGONDATABASE");
 const QString schemaParam = QStringLiteral("/SCHEMA");
 
@@ -31,11 +30,6 @@ std::mutex& instanceLock()
 void splashLine(const QString& text, int aPos = 0, int aMax = 0)
 {
     TfSplashWindow::ShowSplash(text, true, aPos, aMax);
-}
-
-void showError(const QString& text)
-{
-    TMessageBox::show(TMessageBox::Icon::Error, QCoreApplication::applicationName(), text);
 }
 
 } // namespace
@@ -113,7 +107,7 @@ TVoltariManager::CycleEnd TVoltariManager::updateAndRun()
         const QString errors =
             fservice->ExecuteBrevant(fCommandLine.joinedParams() + QStringLiteral(" /MONITOR"));
         if (!errors.isEmpty()) {
-            showError(r.Mensagem() + QStringLiteral(" - ") + errors);
+            TMessageBox::showError(r.Mensagem() + QStringLiteral(" - ") + errors);
         }
         return CycleEnd::Finished;
     }
@@ -121,7 +115,7 @@ TVoltariManager::CycleEnd TVoltariManager::updateAndRun()
         restartThroughLauncher(connection().schema);
         return CycleEnd::Finished;
     default:
-        showError(r.Mensagem());
+        TMessageBox::showError(r.Mensagem());
         return CycleEnd::SelectAgain;
     }
 }

@@ -5,21 +5,22 @@
 #include "distribution/ClientRest.h"
 #include "records/TrimmedText.h"
 #include "records/VoltariConnectionFactory.h"
+#include "records/VoltariSettings.h"
+#include "shared/EventWait.h"
 #include "shared/HandlerGuard.h"
 #include "tns/TextFiles.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QLocale>
 #include <QThread>
 #include <QTimer>
-#include <atomic>
 #include <memory>
 
 namespace {
 
 // Only its scheme and path reach the URL under test: host and port are always replaced.
-const QString testBaseUrl = QStringLiteral("http://127.0.0.1:8180/master-api/rest/");
+const QString testBaseUrl = QStringLiteral("http://127.0.0.1:%1/master-api/rest/")
+                                .arg(TVoltariSettings::defaultServicePort);
 const QString recipePath = QStringLiteral("voltari/receita/BREVANT/");
 const QString sampleArtefact = QStringLiteral("BREVANT/APP/borlndmm/21.0/borlndmm-21.0.dll");
 const QString productId = QStringLiteral("BREVANT");
@@ -121,14 +122,13 @@ void TConnectionTest::animaEspera()
 
 void TConnectionTest::aguarda()
 {
-    QEventLoop loop;
-    QTimer::singleShot(fOptions.pollInterval, &loop, &QEventLoop::quit);
-    loop.exec();
+    TEventWait().wait(fOptions.markInterval);
 }
 
 TConnectionTest::State TConnectionTest::runInBackground(const std::function<bool()>& work)
 {
-    std::atomic<State> state{Running};
+    // Written by the thread, read once it has ended.
+    State state = Running;
     QString error;
     const std::unique_ptr<QThread> thread(QThread::create([&] {
         try {
@@ -138,17 +138,22 @@ TConnectionTest::State TConnectionTest::runInBackground(const std::function<bool
             state = Failed;
         }
     }));
-    thread->start();
+    TEventWait ended;
+    connect(thread.get(), &QThread::finished, &ended, &TEventWait::finish);
     adicionaLog(QStringLiteral("Espere"));
-    do {
-        animaEspera();
-        aguarda();
-    } while (state.load() == Running);
+    animaEspera();
+    QTimer marks;
+    marks.setInterval(fOptions.markInterval);
+    connect(&marks, &QTimer::timeout, this, &TConnectionTest::animaEspera);
+    thread->start();
+    marks.start();
+    ended.wait();
+    marks.stop();
     thread->wait();
     if (!error.isEmpty()) {
         adicionaLog(error);
     }
-    return state.load();
+    return state;
 }
 
 bool TConnectionTest::runSteps(TClientRest& client)

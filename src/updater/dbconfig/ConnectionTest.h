@@ -15,7 +15,7 @@ class TClientRest;
 // The connection test of a host configuration: reach the service host, fetch a recipe, download
 // a sample artefact, one step after the other, each with its state and a time-stamped log. The
 // two network steps run on threads of their own while this one keeps processing events and
-// marks the wait in the log.
+// marks the wait in the log until the step's thread ends.
 class TConnectionTest final : public QObject {
     Q_OBJECT
 
@@ -24,8 +24,9 @@ public:
     enum State { Failed = 0, Passed = 1, Running = 2, NotRun = 3 };
 
     struct Options {
-        // How often a waiting step is looked at (and the wait marked in the log).
-        std::chrono::milliseconds pollInterval{500};
+        // How often the wait for a step grows by a mark in the log; a run also pauses this long
+        // before it begins.
+        std::chrono::milliseconds markInterval{500};
         // The ping program and its arguments before the host; empty for the system's.
         QStringList pingCommand;
     };

@@ -3,14 +3,9 @@
 #include "distribution/FileManager.h"
 #include "distribution/VoltariSQLite.h"
 #include "records/TrimmedText.h"
+#include "records/VoltariSettings.h"
 
 #include <stdexcept>
-
-namespace {
-
-constexpr qint32 defaultPort = 8180;
-
-} // namespace
 
 QString THostConfiguration::typeName(TTipoConfiguracao type)
 {
@@ -33,9 +28,12 @@ THostConfiguration::Fields THostConfiguration::fieldsForType(TTipoConfiguracao t
     case TTipoConfiguracao::tpAutomatica:
         return {};
     case TTipoConfiguracao::tpTNS:
-        return {tnsIp, QString::number(defaultPort), false};
+        return {tnsIp, QString::number(TVoltariSettings::defaultServicePort), false};
     case TTipoConfiguracao::tpManual:
-        return {record.ip, QString::number(record.porta > 0 ? record.porta : defaultPort), true};
+        return {
+            record.ip,
+            QString::number(record.porta > 0 ? record.porta : TVoltariSettings::defaultServicePort),
+            true};
     }
     return {};
 }

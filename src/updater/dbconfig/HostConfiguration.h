@@ -21,7 +21,8 @@ public:
     static QString typeName(TTipoConfiguracao type);
 
     // The fields after the user (or a load) chose `type`: empty for tpAutomatica, the TNS host
-    // and port 8180 for tpTNS, the record's ip and port (8180 when it has none) for tpManual.
+    // and the service's default port for tpTNS, the record's ip and port (the default port when
+    // it has none) for tpManual.
     static Fields fieldsForType(TTipoConfiguracao type, const TSQLOracleConnection& record,
                                 const QString& tnsIp);
 

@@ -1,8 +1,8 @@
 #include "BlockingRequest.h"
 
 #include "ReplyDeadline.h"
+#include "shared/EventWait.h"
 
-#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
@@ -36,10 +36,10 @@ TBlockingRequest::Answer TBlockingRequest::run(const QNetworkRequest& request,
     network.setProxy(fTransport.proxyFor(request.url()));
     QNetworkReply* reply = body != nullptr ? network.post(prepared, *body) : network.get(prepared);
     const TReplyDeadline* deadline = new TReplyDeadline(*reply, fTransport);
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    TEventWait answered;
+    QObject::connect(reply, &QNetworkReply::finished, &answered, &TEventWait::finish);
     if (!reply->isFinished()) {
-        loop.exec();
+        answered.wait();
     }
     // An HTTP error status still carries the service's page; a transport failure (no answer, a
     // broken or stalled transfer, a refused redirect or proxy) carries none.

@@ -4,14 +4,9 @@
 #include "ReceitaRestResult.h"
 #include "records/TransportSettings.h"
 
-#include <QElapsedTimer>
-#include <QList>
 #include <QObject>
 #include <QStringList>
-#include <memory>
-#include <vector>
 
-class TDownloadThread;
 class TFileManager;
 
 // The client of the update service: fetches recipes, pings the service host, and brings a
@@ -38,8 +33,8 @@ public:
     QByteArray downloadfileHttp(const QString& aFileUri);
 
     // Brings every artefact of the recipe that is missing or damaged in the repository, one at
-    // a time, showing the progress on the splash. One line per artefact that is still not
-    // present and intact afterwards ("  " + nome + " *SHA1 ERROR!").
+    // a time, showing the progress on the splash (see TArtefactDownloader). One line per
+    // artefact that is still not present and intact afterwards ("  " + nome + " *SHA1 ERROR!").
     QStringList downloadFileThread(const TReceitaRestResult& aReceita, TFileManager& afileManager);
 
     // Downloads one fileUri into aFileName (an absolute name or a repository file). With a size
@@ -61,23 +56,13 @@ signals:
 
 private:
     void addLog(const QString& text);
-    void updateProgress();
-    void onThreadNotify(TDownloadThread* task);
     QString downloadUrl(const QString& aFileUri) const;
 
     QString fFullHost;
     QString fHost;
     int fPort = 0;
-    qint32 fFileDownloaded = 0;
-    qint32 fFilesToDownload = 0;
-    qint64 fBytesTotal = 0;
-    qint64 fBytesJaBaixados = 0;
     bool fisPingOK = false;
     QStringList* fLog = nullptr;
-    std::vector<std::unique_ptr<TDownloadThread>> downloadThreadList;
-    QList<TDownloadThread*> runninList;
-    QElapsedTimer fLastRefresh;
-    qint64 fLastTransferred = 0;
     QStringList fPingCommand;
     TTransportSettings fTransport;
     TBlockingRequest fRequests;

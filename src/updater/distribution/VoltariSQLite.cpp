@@ -170,8 +170,6 @@ QString uniqueConnectionName()
     return QStringLiteral("voltari-store-%1").arg(++counter);
 }
 
-const int defaultServicePort = 8180;
-
 } // namespace
 
 TVoltariSQLite::Connection::Connection(const QString& fileName)
@@ -201,14 +199,7 @@ TVoltariSQLite::TVoltariSQLite(QObject* owner, const QString& aDBFileName)
     execute(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
     execute(QStringLiteral("PRAGMA synchronous=OFF"));
     createMissingTablesAndColumns();
-    StartTransaction();
-    try {
-        UpdateUltimoBoot();
-        Commit();
-    } catch (...) {
-        Rollback();
-        throw;
-    }
+    inTransaction([this] { UpdateUltimoBoot(); });
 }
 
 TVoltariSQLite::~TVoltariSQLite() = default;
@@ -230,6 +221,18 @@ void TVoltariSQLite::Commit()
 void TVoltariSQLite::Rollback()
 {
     fServer.database().rollback();
+}
+
+void TVoltariSQLite::inTransaction(const std::function<void()>& work)
+{
+    StartTransaction();
+    try {
+        work();
+        Commit();
+    } catch (...) {
+        Rollback();
+        throw;
+    }
 }
 
 QSqlQuery TVoltariSQLite::execute(const QString& statement, const QVariantList& values)
@@ -399,42 +402,41 @@ bool TVoltariSQLite::AddReceita(TReceitaRestResult& aReceita)
 {
     std::vector<qint64> artefatoIds;
     try {
-        StartTransaction();
-        const QList<TSQLReceita> found =
-            select<TSQLReceita>(QStringLiteral("produtoID = ? AND versaoProduto = ?"),
-                                {aReceita.receita.produtoID, aReceita.receita.versaoProduto});
-        TSQLReceita receita;
-        if (!found.isEmpty()) {
-            receita = found.first();
-            const QList<TSQLArtefatosDaReceita> associations =
-                select<TSQLArtefatosDaReceita>(QStringLiteral("Source = ?"), {receita.ID});
-            for (const TSQLArtefatosDaReceita& association : associations) {
-                deleteRow(association);
-                TSQLArtefato artefato;
-                artefato.ID = association.Dest;
-                deleteRow(artefato);
+        inTransaction([&] {
+            const QList<TSQLReceita> found =
+                select<TSQLReceita>(QStringLiteral("produtoID = ? AND versaoProduto = ?"),
+                                    {aReceita.receita.produtoID, aReceita.receita.versaoProduto});
+            TSQLReceita receita;
+            if (!found.isEmpty()) {
+                receita = found.first();
+                const QList<TSQLArtefatosDaReceita> associations =
+                    select<TSQLArtefatosDaReceita>(QStringLiteral("Source = ?"), {receita.ID});
+                for (const TSQLArtefatosDaReceita& association : associations) {
+                    deleteRow(association);
+                    TSQLArtefato artefato;
+                    artefato.ID = association.Dest;
+                    deleteRow(artefato);
+                }
             }
-        }
-        receita.produtoID = aReceita.receita.produtoID;
-        receita.produtoNome = aReceita.receita.produtoNome;
-        receita.versaoProduto = aReceita.receita.versaoProduto;
-        receita.schemaName = aReceita.receita.schemaName;
-        receita.versaoBanco = aReceita.receita.versaoBanco;
-        Save(receita);
+            receita.produtoID = aReceita.receita.produtoID;
+            receita.produtoNome = aReceita.receita.produtoNome;
+            receita.versaoProduto = aReceita.receita.versaoProduto;
+            receita.schemaName = aReceita.receita.schemaName;
+            receita.versaoBanco = aReceita.receita.versaoBanco;
+            Save(receita);
 
-        // Every artefact gets a row of its own, even one that came with an ID (a recipe read
-        // back from the store): rows are never shared between recipes. A fresh ID cannot be
-        // associated yet, since AUTOINCREMENT never hands one out twice.
-        for (TSQLArtefato artefato : aReceita.artefatos) {
-            artefatoIds.push_back(insertRow(artefato));
-            TSQLArtefatosDaReceita association;
-            association.Source = receita.ID;
-            association.Dest = artefato.ID;
-            insertRow(association);
-        }
-        Commit();
+            // Every artefact gets a row of its own, even one that came with an ID (a recipe read
+            // back from the store): rows are never shared between recipes. A fresh ID cannot be
+            // associated yet, since AUTOINCREMENT never hands one out twice.
+            for (TSQLArtefato artefato : aReceita.artefatos) {
+                artefatoIds.push_back(insertRow(artefato));
+                TSQLArtefatosDaReceita association;
+                association.Source = receita.ID;
+                association.Dest = artefato.ID;
+                insertRow(association);
+            }
+        });
     } catch (const std::exception&) {
-        Rollback();
         return false;
     }
     // Only now do the IDs name rows that exist.
@@ -470,14 +472,7 @@ void TVoltariSQLite::AddOracleConnection(TSQLOracleConnection& aOracleConnection
 {
     TDTPRegistry::setUtilizarUrlDoTNS(aOracleConnection.TipoConfiguracao ==
                                       TTipoConfiguracao::tpManual);
-    StartTransaction();
-    try {
-        Save(aOracleConnection);
-        Commit();
-    } catch (...) {
-        Rollback();
-        throw;
-    }
+    inTransaction([&] { Save(aOracleConnection); });
 }
 
 TSQLOracleConnection TVoltariSQLite::getOracleConnection(const QString& aLogonDatabase,
@@ -492,7 +487,7 @@ TSQLOracleConnection TVoltariSQLite::getOracleConnection(const QString& aLogonDa
     connection.logonDatabase = aLogonDatabase;
     connection.schema = aSchema;
     connection.ip = TVoltariSettings::defaultServerAddress();
-    connection.porta = defaultServicePort;
+    connection.porta = TVoltariSettings::defaultServicePort;
     connection.TipoConfiguracao = TTipoConfiguracao::tpManual;
     return connection;
 }

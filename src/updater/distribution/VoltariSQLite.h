@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVariantList>
 #include <concepts>
+#include <functional>
 #include <optional>
 
 // The records kept in the local store, one table each.
@@ -57,7 +58,7 @@ public:
     // that writes the new ID into it) and records in the settings whether it is tpManual.
     void AddOracleConnection(TSQLOracleConnection& aOracleConnection);
     // The stored configuration of the database and schema, else a new one for the default
-    // server address, port 8180, tpManual.
+    // server address and service port, tpManual.
     TSQLOracleConnection getOracleConnection(const QString& aLogonDatabase, const QString& aSchema);
 
 private:
@@ -77,6 +78,8 @@ private:
         QSqlDatabase fDatabase;
     };
 
+    // Runs `work` in one transaction: committed when it returns, rolled back when it raises.
+    void inTransaction(const std::function<void()>& work);
     QSqlQuery execute(const QString& statement, const QVariantList& values = {});
     void createMissingTablesAndColumns();
     template <StoredRecord Record> void createMissingTableOrColumns();

@@ -22,7 +22,8 @@ QString setting(const char* variable, const QString& valueName, const QString& d
 QString TVoltariSettings::serviceAppUrl()
 {
     return setting("VOLTARI_SERVICE_URL", QStringLiteral("ServicoAppUrl"),
-                   QStringLiteral("http://voltari.imbriq.com.br:8180/platform-api/rest/"));
+                   QStringLiteral("http://voltari.imbriq.com.br:%1/platform-api/rest/")
+                       .arg(defaultServicePort));
 }
 
 QString TVoltariSettings::defaultServerAddress()

@@ -11,6 +11,9 @@ class TVoltariSettings final {
 public:
     TVoltariSettings() = delete;
 
+    // The update service's port where a configuration names none.
+    static constexpr qint32 defaultServicePort = 8180;
+
     // The update service, ending in "/" (VOLTARI_SERVICE_URL, "ServicoAppUrl").
     static QString serviceAppUrl();
     // The ip of a new host configuration: http and a host, no port, no path

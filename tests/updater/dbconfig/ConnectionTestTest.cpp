@@ -61,7 +61,7 @@ protected:
         record.schema = ServiceSite::schema;
         record.ip = QStringLiteral("10.0.0.9");
         record.porta = 1;
-        options.pollInterval = 20ms;
+        options.markInterval = 20ms;
         options.pingCommand =
             QStringList{QStringLiteral("ping"), QStringLiteral("-c"), QStringLiteral("1")};
     }
@@ -189,14 +189,14 @@ TEST_F(ConnectionTest, AStepThatRaisesEndsFailedWithItsError)
     EXPECT_FALSE(test->isRunning());
 }
 
-TEST_F(ConnectionTest, TheWaitGrowsByOneMarkPerPoll)
+TEST_F(ConnectionTest, TheWaitGrowsByOneMarkPerInterval)
 {
     site.server.beforeRouting([](const httplib::Request&, httplib::Response&) {
         std::this_thread::sleep_for(400ms);
         return httplib::Server::HandlerResponse::Unhandled;
     });
     site.start();
-    options.pollInterval = 50ms;
+    options.markInterval = 50ms;
     auto test = manualTest(QStringLiteral("127.0.0.1"), site.portText());
     // Every state of the waiting line, one list per wait.
     QList<QStringList> waits;

@@ -5,6 +5,7 @@
 #include "ServiceSite.h"
 #include "TestFiles.h"
 #include "Waiting.h"
+#include "dbconfig/WebBrowser.h"
 #include "dbconfig/ui/StateImages.h"
 #include "shared/widgets/FileDialogs.h"
 
@@ -38,11 +39,15 @@ protected:
     {
         record.logonDatabase = QStringLiteral("PROD");
         record.schema = ServiceSite::schema;
-        options.pollInterval = 20ms;
+        options.markInterval = 20ms;
         options.pingCommand =
             QStringList{QStringLiteral("ping"), QStringLiteral("-c"), QStringLiteral("1")};
     }
-    void TearDown() override { TFileDialogs::setAnswerer({}); }
+    void TearDown() override
+    {
+        TFileDialogs::setAnswerer({});
+        TWebBrowser::setOpener({});
+    }
 
     std::unique_ptr<TFormTestaConexao> makeDialog()
     {
@@ -166,6 +171,23 @@ TEST_F(FormTestaConexao, ThePingsLinesShowWhileItRuns)
             [&](const QString& text) { return text.contains(shown) && !text.contains(next); }))
             << "answer " << answer << " only showed with the next one";
     }
+}
+
+TEST_F(FormTestaConexao, AClickOnTheRecipeAddressOpensItInTheBrowser)
+{
+    options.pingCommand = QStringList{QStringLiteral("false")};
+    std::vector<QUrl> opened;
+    TWebBrowser::setOpener([&](const QUrl& url) { opened.push_back(url); });
+    auto dialog = makeDialog();
+    dialog->show();
+    waitForTheEnd(*dialog);
+    auto* host = child<QLineEdit>(*dialog, "edtHost");
+    QTest::mouseClick(host, Qt::LeftButton);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(
+        opened[0],
+        QUrl(QStringLiteral("http://127.0.0.1:%1/master-api/rest/voltari/receita/BREVANT/ERPDEMO")
+                 .arg(site.port())));
 }
 
 TEST_F(FormTestaConexao, GrabarLogProposesTheNameSavesAndCloses)

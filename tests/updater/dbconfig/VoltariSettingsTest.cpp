@@ -65,6 +65,17 @@ INSTANTIATE_TEST_SUITE_P(
                           QStringLiteral("s3cret")}),
     [](const testing::TestParamInfo<OracleSettingCase>& info) { return info.param.name; });
 
+TEST(ServiceSetting, TheBuiltInServiceIsOnTheDefaultPort)
+{
+    qunsetenv("VOLTARI_SERVICE_URL");
+    const QUrl builtIn(TVoltariSettings::serviceAppUrl());
+    EXPECT_EQ(builtIn.scheme(), QStringLiteral("http"));
+    EXPECT_FALSE(builtIn.host().isEmpty());
+    EXPECT_EQ(builtIn.port(), 8180);
+    EXPECT_EQ(TVoltariSettings::defaultServicePort, 8180);
+    EXPECT_EQ(builtIn.path(), QStringLiteral("/platform-api/rest/"));
+}
+
 TEST(ProductPageSetting, ComesFromTheEnvironmentElseTheStoreElseAPageOfOurs)
 {
     qunsetenv("VOLTARI_PRODUCT_PAGE_URL");

@@ -3,13 +3,13 @@
 #include "FormTestaConexao.h"
 #include "dbconfig/HostConfiguration.h"
 #include "records/TrimmedText.h"
+#include "records/VoltariSettings.h"
 #include "shared/HandlerGuard.h"
 #include "shared/MessageBox.h"
 #include "shared/widgets/ActionButton.h"
 
 #include <QAction>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -20,11 +20,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-void showError(const QString& text)
-{
-    TMessageBox::show(TMessageBox::Icon::Error, QCoreApplication::applicationName(), text);
-}
 
 // A read-only, upper-case edit with its caption above it.
 QLineEdit* labelledEdit(QWidget* parent, QGridLayout* grid, int column, const char* name,
@@ -167,7 +162,7 @@ bool TFormConfiguraIp::edtPortaExit()
     if (THostConfiguration::isValidPort(edtPorta->text())) {
         return true;
     }
-    showError(QStringLiteral("Puerto invalido."));
+    TMessageBox::showError(QStringLiteral("Puerto invalido."));
     return false;
 }
 
@@ -217,7 +212,7 @@ void TFormConfiguraIp::clearConfiguration()
     edtHostManual->setEnabled(true);
     edtPorta->setEnabled(true);
     edtHostManual->clear();
-    edtPorta->setText(QStringLiteral("8180"));
+    edtPorta->setText(QString::number(TVoltariSettings::defaultServicePort));
     lbledtDatabase->clear();
     lbledtSchema->clear();
 }

@@ -1,12 +1,12 @@
 #include "FormTestaConexao.h"
 
 #include "StateImages.h"
+#include "dbconfig/WebBrowser.h"
 #include "shared/HandlerGuard.h"
 #include "shared/widgets/ActionButton.h"
 #include "shared/widgets/FileDialogs.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -169,10 +169,7 @@ bool TFormTestaConexao::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == edtHost && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        const QUrl url(edtHost->text());
-        if (url.scheme() == u"http" || url.scheme() == u"https") {
-            QDesktopServices::openUrl(url);
-        }
+        TWebBrowser::open(QUrl(edtHost->text()));
         return true;
     }
     return QDialog::eventFilter(watched, event);

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "ReceitaRestResult.h"
+#include "records/TransportSettings.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+class TDownloadThread;
+class TFileManager;
+
+// Brings the artefacts of a recipe that are missing or damaged into the repository, in three
+// phases: the analysis of which need fetching, their transfer on a worker thread with the
+// progress on the splash, and the collection of those that failed, in recipe order.
+class TArtefactDownloader final {
+public:
+    // An artefact's address is `urlTemplate` with "{fullHost}" replaced by `fullHost`, a "/" and
+    // its fileUri. Every transfer goes through `transport`.
+    TArtefactDownloader(QString urlTemplate, QString fullHost, TTransportSettings transport);
+    ~TArtefactDownloader();
+    TArtefactDownloader(const TArtefactDownloader&) = delete;
+    TArtefactDownloader& operator=(const TArtefactDownloader&) = delete;
+
+    // One line per artefact that is still not present and intact afterwards ("  " + nome +
+    // " *SHA1 ERROR!").
+    QStringList download(const TReceitaRestResult& recipe, TFileManager& fileManager);
+
+private:
+    // What the analysis decided for one artefact of the recipe.
+    struct Verdict {
+        // A path that would leave the repository or the version folder: never fetched.
+        bool rejected = false;
+        // The task that fetches it; none when it is rejected or already in place.
+        TDownloadThread* task = nullptr;
+    };
+
+    // The tasks to run, in recipe order.
+    QList<TDownloadThread*> analyse(const TReceitaRestResult& recipe, TFileManager& fileManager);
+    // Returns once every task has settled.
+    void transfer(const QList<TDownloadThread*>& queue);
+    QStringList collectFailures(const TReceitaRestResult& recipe) const;
+
+    void onTaskFinished(TDownloadThread* task);
+    void updateProgress();
+
+    QString fUrlTemplate;
+    QString fFullHost;
+    TTransportSettings fTransport;
+    std::vector<Verdict> fVerdicts;
+    std::vector<std::unique_ptr<TDownloadThread>> fTasks;
+    QList<TDownloadThread*> fRunning;
+    qint32 fFilesDownloaded = 0;
+    qint64 fBytesTotal = 0;
+    QElapsedTimer fLastRefresh;
+    qint64 fLastTransferred = 0;
+};
