@@ -323,7 +323,7 @@ TEST(ListaTNSGenerico, TheLenientReaderReadsWhatTheWriterWrote)
 TEST(ListaTNSGenerico, AFileMarkedTwiceIsWrittenWithoutMarksAndReadsBackTheSame)
 {
     const QString path =
-        writeTestFile("marked-twice", QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF") + editorLayout);
+        newTnsFile("marked-twice", QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF") + editorLayout);
     QObject owner;
     TListaTNSGenerico list(&owner);
     list.LoadFromFile(path);
