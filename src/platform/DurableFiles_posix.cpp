@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <functional>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -49,17 +48,14 @@ std::string folderOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Works on many files side by side (flushes, small writes that are flushed): the file system
-// joins flushes that wait at the same time into one journal commit, so a batch costs about as
-// much as a few files. Each file is flushed on its own (never the whole file system), so nothing
-// waits for what other programs wrote. The threads are kept from one batch to the next: a
-// download flushes a batch every tenth of a second. One batch at a time; callers on other threads
-// wait for their turn.
-class DiskWorkers {
+// Flushes many files side by side: the file system joins flushes that wait at the same time
+// into one journal commit, so a batch costs about as much as a few files. Each file is flushed on
+// its own (never the whole file system), so nothing waits for what other programs wrote. The
+// threads are kept from one batch to the next: a download flushes a batch every tenth of a
+// second. One batch at a time; callers on other threads wait for their turn.
+class FlushWorkers {
 public:
-    using Step = std::function<bool(std::size_t, std::string*)>;
-
-    ~DiskWorkers()
+    ~FlushWorkers()
     {
         {
             const std::lock_guard guard(fLock);
@@ -71,19 +67,18 @@ public:
         }
     }
 
-    // Runs `step` for every index below `count`, side by side; false with the first failure's
-    // reason when a step failed.
-    bool forEach(std::size_t count, const Step& step, std::string* error)
+    // False with the first failure's reason when a file could not be flushed.
+    bool flush(const std::vector<std::string>& paths, int flags, std::string* error)
     {
         const std::lock_guard turn(fTurn);
         {
             const std::lock_guard guard(fLock);
-            fStep = &step;
-            fCount = count;
+            fPaths = &paths;
+            fFlags = flags;
             fNext = 0;
             fFailed = false;
             ++fBatch;
-            while (fWorkers.size() + 1 < std::min(count, maximumWorkers)) {
+            while (fWorkers.size() + 1 < std::min(paths.size(), maximumWorkers)) {
                 fWorkers.emplace_back([this] { serve(); });
             }
         }
@@ -92,7 +87,7 @@ public:
         std::unique_lock guard(fLock);
         // Every worker has left the batch once it is done and none is inside it.
         fDone.wait(guard, [this] { return fBusy == 0; });
-        fStep = nullptr;
+        fPaths = nullptr;
         if (fFailed && error != nullptr) {
             *error = fFirstError;
         }
@@ -107,7 +102,8 @@ private:
         std::uint64_t served = 0;
         std::unique_lock guard(fLock);
         for (;;) {
-            fChanged.wait(guard, [&] { return fEnding || (fStep != nullptr && fBatch != served); });
+            fChanged.wait(guard,
+                          [&] { return fEnding || (fPaths != nullptr && fBatch != served); });
             if (fEnding) {
                 return;
             }
@@ -124,9 +120,10 @@ private:
 
     void work()
     {
-        for (std::size_t i = fNext++; i < fCount; i = fNext++) {
+        const std::vector<std::string>& paths = *fPaths;
+        for (std::size_t i = fNext++; i < paths.size(); i = fNext++) {
             std::string reason;
-            if (!(*fStep)(i, &reason)) {
+            if (!flushPath(paths[i], fFlags, &reason)) {
                 const std::lock_guard guard(fLock);
                 if (!fFailed) {
                     fFailed = true;
@@ -141,8 +138,8 @@ private:
     std::condition_variable fChanged;
     std::condition_variable fDone;
     std::vector<std::thread> fWorkers;
-    const Step* fStep = nullptr;
-    std::size_t fCount = 0;
+    const std::vector<std::string>* fPaths = nullptr;
+    int fFlags = 0;
     std::atomic<std::size_t> fNext{0};
     std::uint64_t fBatch = 0;
     int fBusy = 0;
@@ -151,18 +148,10 @@ private:
     bool fEnding = false;
 };
 
-DiskWorkers& diskWorkers()
-{
-    static DiskWorkers pool;
-    return pool;
-}
-
 bool flushEachInParallel(const std::vector<std::string>& paths, int flags, std::string* error)
 {
-    return diskWorkers().forEach(
-        paths.size(),
-        [&](std::size_t i, std::string* reason) { return flushPath(paths[i], flags, reason); },
-        error);
+    static FlushWorkers workers;
+    return workers.flush(paths, flags, error);
 }
 
 bool writeFile(const std::string& path, const std::string& bytes, std::string* error)
