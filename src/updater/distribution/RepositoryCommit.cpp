@@ -4,6 +4,7 @@
 #include "platform/DurableFiles.h"
 
 #include <QFile>
+#include <map>
 #include <string>
 #include <utility>
 
@@ -30,14 +31,20 @@ bool TRepositoryCommit::putInPlace()
     std::vector<std::string> temporaries;
     std::vector<std::string> formerCompanions;
     std::vector<std::pair<std::string, std::string>> artefacts;
-    std::vector<std::pair<std::string, std::string>> written;
-    std::vector<std::pair<std::string, std::string>> companions;
+    // Artefacts that differ only in their extension (brevant.exe, brevant.ini) share a
+    // companion; the last one's digest is written, as when they were put in place one by one.
+    std::map<std::string, std::string> companionDigests;
     for (const File& file : fFiles) {
         const std::string companion = TFileManager::companionPath(file.target).toStdString();
         temporaries.push_back(file.temporary.toStdString());
         formerCompanions.push_back(companion);
         artefacts.emplace_back(file.temporary.toStdString(), file.target.toStdString());
-        written.emplace_back(companion + ".new", file.digest.toStdString());
+        companionDigests[companion] = file.digest.toStdString();
+    }
+    std::vector<std::pair<std::string, std::string>> written;
+    std::vector<std::pair<std::string, std::string>> companions;
+    for (const auto& [companion, digest] : companionDigests) {
+        written.emplace_back(companion + ".new", digest);
         companions.emplace_back(companion + ".new", companion);
     }
     // The companion of the file being replaced goes first: a power cut after the new file took

@@ -292,6 +292,33 @@ TEST_F(Downloader, AnUpdaterKilledMidTransferLeavesNoCutFileAndTheNextRunComplet
     EXPECT_FALSE(QFileInfo::exists(partial));
 }
 
+// brevant.exe and brevant.ini share the companion brevant.sha1.
+TEST_F(Downloader, ArtefactsThatShareACompanionAreAllPutInPlace)
+{
+    const QString release = fRoot + QStringLiteral("../shared-companion");
+    writeTestFile(release + QStringLiteral("/APP/brevant.exe"), "program");
+    writeTestFile(release + QStringLiteral("/APP/brevant.ini"), "[empresa]");
+    writeTestFile(release + QStringLiteral("/APP/readme.txt"), "read me");
+    TReleasePublisher{QStringLiteral("BREVANT"), QStringLiteral("Imbriq ERP"),
+                      QStringLiteral("10.3"), QStringLiteral("ERP"), QStringLiteral("78")}
+        .publish(release, fSite);
+    fServer.start();
+    TClientRest client(serviceUrl());
+    const TReceitaRestResult receita =
+        client.getReceita(QStringLiteral("BREVANT"), QStringLiteral("10.3"));
+    ASSERT_EQ(receita.artefatos.size(), 3);
+    EXPECT_EQ(sync(receita), QStringList());
+    for (const TSQLArtefato& artefato : receita.artefatos) {
+        EXPECT_EQ(readTestFile(repositoryFile(artefato.fileUri)),
+                  readTestFile(release + u'/' + artefato.fileUri))
+            << artefato.fileUri.toStdString();
+    }
+    EXPECT_EQ(allFiles(fRoot + QStringLiteral("repository")),
+              (QStringList{QStringLiteral("APP/brevant.exe"), QStringLiteral("APP/brevant.ini"),
+                           QStringLiteral("APP/brevant.sha1"), QStringLiteral("APP/readme.sha1"),
+                           QStringLiteral("APP/readme.txt")}));
+}
+
 TEST_F(Downloader, TheLastTasksFailureIsReportedToo)
 {
     fServer.start();
