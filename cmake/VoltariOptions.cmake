@@ -30,6 +30,17 @@ target_compile_definitions(voltari_options INTERFACE
     QT_DISABLE_DEPRECATED_UP_TO=0x060400
     $<$<BOOL:${WIN32}>:NOMINMAX WIN32_LEAN_AND_MEAN UNICODE _UNICODE>)
 
+if(VOLTARI_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "VOLTARI_FUZZ needs Clang (CXX=clang++)")
+    endif()
+    # Coverage for the fuzzer in every library; the fuzz targets link libFuzzer itself.
+    target_compile_options(voltari_options INTERFACE
+        -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+        -fno-sanitize-recover=undefined)
+    target_link_options(voltari_options INTERFACE -fsanitize=address,undefined)
+endif()
+
 if(VOLTARI_SANITIZE)
     if(MSVC)
         # MSVC has AddressSanitizer only, no UndefinedBehaviorSanitizer. Its run-time library
