@@ -2,6 +2,7 @@
 // parameter lookups never fail.
 #include "platform/CommandLineSyntax.h"
 #include "shared/CommandLine.h"
+#include "shared/LaunchIdentity.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -30,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const TCommandLine commandLine(QString::fromUtf8(line.c_str()), parameters);
     QString value;
     commandLine.paramValue(QStringLiteral("/SCHEMA"), value);
-    commandLine.hasToken(QStringLiteral("-RESTART"));
+    commandLine.hasToken(restartToken);
     commandLine.joinedParams();
     joinUniqueParams(parameters);
     return 0;
