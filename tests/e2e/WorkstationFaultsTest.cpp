@@ -52,12 +52,14 @@ protected:
     QString storeFile() const { return sharedFolder() + QStringLiteral("Voltari.db3"); }
     QString repositoryFolder() const { return fRoot + QStringLiteral("repository/"); }
 
-    // A start whose run ends in the updater's error box: its text, once answered.
-    QString errorBoxOfAStart(bool confirmed, platform::ProcessId& updater)
+    // A start whose run ends in the updater's error box: the box's text, once answered; empty
+    // when no box came. `selectionConfirmed`: the selection comes first and is confirmed;
+    // otherwise the box comes before it.
+    QString errorBoxOfAStart(bool selectionConfirmed, platform::ProcessId& updater)
     {
         auto launcher = launch(shortcutArguments);
         EXPECT_EQ(launcher->waitForExit(30s), 0);
-        updater = confirmed ? confirmSelection() : waitForRegistered(updaterExeName);
+        updater = selectionConfirmed ? confirmSelection() : waitForRegistered(updaterExeName);
         const platform::WindowHandle box = waitForWindow(updater, programBoxTitle);
         EXPECT_NE(box, 0u) << "no error box";
         if (box == 0) {
@@ -103,6 +105,7 @@ TEST_F(WorkstationFault, AVersionFileHeldWithOtherBytesStopsTheRunUntilItIsLetGo
 
     platform::ProcessId updater = 0;
     const QString shown = errorBoxOfAStart(true, updater);
+    ASSERT_FALSE(shown.isEmpty()) << "the run went on as if nothing were wrong";
     EXPECT_TRUE(
         shown.contains(QStringLiteral("Archivo: \"") + notes + QStringLiteral("\" en uso.")))
         << shown.toStdString();
@@ -171,6 +174,7 @@ TEST_F(FullDisk, ADownloadThatDoesNotFitIsToldInPlainWordsAndTheRunCompletesOnce
 
     platform::ProcessId updater = 0;
     const QString shown = errorBoxOfAStart(true, updater);
+    ASSERT_FALSE(shown.isEmpty()) << "the run went on as if nothing were wrong";
     EXPECT_TRUE(shown.contains(
         QStringLiteral("No hay espacio libre suficiente en el disco para descargar los archivos de "
                        "la versión en:\r\n\r\n") +
@@ -244,6 +248,7 @@ TEST_F(WorkstationFault, ALocalStoreHeldByAnotherProgramIsNamedAndTheNextStartCo
         // The selection needs the store's host configuration: the box comes before it.
         platform::ProcessId updater = 0;
         const QString shown = errorBoxOfAStart(false, updater);
+        ASSERT_FALSE(shown.isEmpty()) << "the run went on as if nothing were wrong";
         EXPECT_TRUE(shown.contains(QStringLiteral("La base local \"") + storeFile() +
                                    QStringLiteral("\" está en uso por otro programa. Ciérrelo y "
                                                   "vuelva a intentarlo.")))
