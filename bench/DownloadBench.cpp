@@ -35,7 +35,7 @@ int sync(const QString& serviceUrl, const QString& product, const QString& versi
     TFileManager manager;
     QElapsedTimer clock;
     clock.start();
-    const QStringList failed = client.downloadFileThread(receita, manager);
+    const QStringList failed = client.downloadFileThread(receita, manager).failures;
     const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
     out << "seconds=" << seconds << " artefacts=" << receita.artefatos.size()
         << " failed=" << failed.size() << Qt::endl;
@@ -60,7 +60,7 @@ int analyse(int count)
     TClientRest client(QStringLiteral("http://127.0.0.1:9/unused/"));
     QElapsedTimer clock;
     clock.start();
-    const QStringList failed = client.downloadFileThread(receita, manager);
+    const QStringList failed = client.downloadFileThread(receita, manager).failures;
     out << "seconds=" << static_cast<double>(clock.nsecsElapsed()) / 1e9 << " artefacts=" << count
         << " failed=" << failed.size() << Qt::endl;
     return failed.isEmpty() ? 0 : 1;

@@ -16,6 +16,10 @@ QString outcomeText(TTPExecucao outcome)
         return QStringLiteral("No es posible descargar correctamente los siguientes "
                               "artefactos:\r\n\r\n%s\r\nIntente de nuevo, si persiste el error, "
                               "póngase en contacto con el soporte.");
+    case TTPExecucao::tpeSemEspacio:
+        return QStringLiteral("No hay espacio libre suficiente en el disco para descargar los "
+                              "archivos de la versión en:\r\n\r\n%s\r\n\r\nLibere espacio "
+                              "en el disco y vuelva a intentarlo.");
     case TTPExecucao::tpeSemArtefatos:
         return QStringLiteral("No hay artefactos para esta receta:\r\n\r\n%s");
     case TTPExecucao::tpeOk:

@@ -9,6 +9,8 @@ enum class TTPExecucao {
     tpeEmExecucao,
     tpeSemReceita,
     tpeCorrompido,
+    // The disk that holds the repository is full.
+    tpeSemEspacio,
     tpeSemArtefatos,
     tpeModoLocal,
     tpeReloadApp

@@ -72,11 +72,16 @@ TRetornoExecucao TVoltariService::updateRepository(const QString& aSchemaName)
                  receita.receita.versaoProduto + QStringLiteral("'")});
     }
     fFileManager.createRootVersionPath(receita.receita.versaoProduto);
-    const QStringList failures = getRestClient().downloadFileThread(receita, fFileManager);
-    if (!failures.isEmpty()) {
+    const TDownloadOutcome downloaded = getRestClient().downloadFileThread(receita, fFileManager);
+    if (downloaded.diskFull) {
+        splashLine(QStringLiteral("¡¡Disco lleno!!"));
+        return result.setMensagem(TTPExecucao::tpeSemEspacio,
+                                  {QDir::toNativeSeparators(fFileManager.repositoryPath())});
+    }
+    if (!downloaded.failures.isEmpty()) {
         splashLine(QStringLiteral("¡¡Archivos Corrompidos!!"));
         QString lines;
-        for (const QString& failure : failures) {
+        for (const QString& failure : downloaded.failures) {
             lines += failure + QStringLiteral("\r\n");
         }
         return result.setMensagem(TTPExecucao::tpeCorrompido, {lines});

@@ -79,8 +79,8 @@ TArtefactDownloader::TArtefactDownloader(QString urlTemplate, QString fullHost,
 
 TArtefactDownloader::~TArtefactDownloader() = default;
 
-QStringList TArtefactDownloader::download(const TReceitaRestResult& recipe,
-                                          TFileManager& fileManager)
+TDownloadOutcome TArtefactDownloader::download(const TReceitaRestResult& recipe,
+                                               TFileManager& fileManager)
 {
     fVerdicts.clear();
     fTasks.clear();
@@ -94,10 +94,10 @@ QStringList TArtefactDownloader::download(const TReceitaRestResult& recipe,
     if (!queue.isEmpty()) {
         transfer(queue);
     }
-    const QStringList failed = collectFailures(recipe);
+    TDownloadOutcome outcome = collectFailures(recipe);
     // The tasks borrow the recipe's artefacts.
     fTasks.clear();
-    return failed;
+    return outcome;
 }
 
 QList<TDownloadThread*> TArtefactDownloader::analyse(const TReceitaRestResult& recipe,
@@ -161,18 +161,20 @@ void TArtefactDownloader::transfer(const QList<TDownloadThread*>& queue)
     thread.wait();
 }
 
-QStringList TArtefactDownloader::collectFailures(const TReceitaRestResult& recipe) const
+TDownloadOutcome TArtefactDownloader::collectFailures(const TReceitaRestResult& recipe) const
 {
-    QStringList failed;
+    TDownloadOutcome outcome;
     for (qsizetype i = 0; i < recipe.artefatos.size(); ++i) {
         const Verdict& verdict = fVerdicts[static_cast<std::size_t>(i)];
-        if (verdict.rejected ||
-            (verdict.task != nullptr && verdict.task->Status() == TDownloadState::dsError)) {
-            failed.append(QStringLiteral("  ") + recipe.artefatos[i].nome +
-                          QStringLiteral(" *SHA1 ERROR!"));
+        const bool failed =
+            verdict.task != nullptr && verdict.task->Status() == TDownloadState::dsError;
+        if (verdict.rejected || failed) {
+            outcome.failures.append(QStringLiteral("  ") + recipe.artefatos[i].nome +
+                                    QStringLiteral(" *SHA1 ERROR!"));
         }
+        outcome.diskFull = outcome.diskFull || (failed && verdict.task->diskFull());
     }
-    return failed;
+    return outcome;
 }
 
 void TArtefactDownloader::onTaskFinished(TDownloadThread* task)

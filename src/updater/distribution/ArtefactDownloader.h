@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DownloadOutcome.h"
 #include "ReceitaRestResult.h"
 #include "records/TransportSettings.h"
 
@@ -24,9 +25,9 @@ public:
     TArtefactDownloader(const TArtefactDownloader&) = delete;
     TArtefactDownloader& operator=(const TArtefactDownloader&) = delete;
 
-    // One line per artefact that is still not present and intact afterwards ("  " + nome +
-    // " *SHA1 ERROR!").
-    QStringList download(const TReceitaRestResult& recipe, TFileManager& fileManager);
+    // The artefacts that are still not present and intact afterwards, and whether the disk was
+    // full.
+    TDownloadOutcome download(const TReceitaRestResult& recipe, TFileManager& fileManager);
 
 private:
     // What the analysis decided for one artefact of the recipe.
@@ -41,7 +42,7 @@ private:
     QList<TDownloadThread*> analyse(const TReceitaRestResult& recipe, TFileManager& fileManager);
     // Returns once every task has settled.
     void transfer(const QList<TDownloadThread*>& queue);
-    QStringList collectFailures(const TReceitaRestResult& recipe) const;
+    TDownloadOutcome collectFailures(const TReceitaRestResult& recipe) const;
 
     void onTaskFinished(TDownloadThread* task);
     void updateProgress();

@@ -4,6 +4,7 @@
 #include "shared/FileCopy.h"
 
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <algorithm>
 
 namespace {
@@ -30,6 +31,7 @@ void TArtefactSink::start(const QString& target, const QString& expectedSha1)
     fReceived = 0;
     fWriteBehind = 0;
     fWriteFailed = false;
+    fDiskFull = false;
     fTemporary.setFileName(target + QStringLiteral(".download"));
     fHash.Init();
 }
@@ -128,8 +130,14 @@ void TArtefactSink::keepValidator()
 bool TArtefactSink::write(const char* data, qint64 size)
 {
     fHash.Update(data, size);
-    if (!fWriteFailed && fTemporary.write(data, size) != size) {
-        fWriteFailed = true;
+    // A short write is followed by one for the rest, which tells why the disk took no more.
+    for (qint64 written = 0; !fWriteFailed && written < size;) {
+        const qint64 count = fTemporary.write(data + written, size - written);
+        if (count <= 0) {
+            noteWriteFailure(size - written);
+        } else {
+            written += count;
+        }
     }
     // The disk starts on what has arrived while the rest comes, so that the flush before the
     // file takes its place has little left to wait for.
@@ -148,6 +156,10 @@ bool TArtefactSink::verify(bool transferEnded)
 {
     fDigest = fHash.Final();
     fTemporary.close();
+    // The last buffered bytes reach the file only now.
+    if (!fWriteFailed && fTemporary.error() != QFileDevice::NoError) {
+        noteWriteFailure(0);
+    }
     const bool intact = !fWriteFailed && fTemporary.error() == QFileDevice::NoError;
     const bool wanted = fExpectedSha1.isEmpty() || fDigest == fExpectedSha1;
     if (transferEnded && intact && wanted) {
@@ -181,6 +193,18 @@ bool TArtefactSink::finish(bool transferEnded)
     }
     discard();
     return false;
+}
+
+void TArtefactSink::noteWriteFailure(qint64 unwritten)
+{
+    fWriteFailed = true;
+    // Qt tells a full disk apart on Unix only (ResourceError); elsewhere the room left on the
+    // volume decides: less than what could not be written, with a margin for what the file
+    // system keeps for itself.
+    constexpr qint64 margin = 1024 * 1024;
+    const QStorageInfo volume(QFileInfo(fTemporary.fileName()).absolutePath());
+    fDiskFull = fTemporary.error() == QFileDevice::ResourceError ||
+                (volume.isValid() && volume.bytesAvailable() < unwritten + margin);
 }
 
 QString TArtefactSink::validatorFile() const

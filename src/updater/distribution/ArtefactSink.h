@@ -36,6 +36,8 @@ public:
     bool begin(qint64 offset, const QByteArray& validator);
     // False once a write failed; the transfer is then not accepted.
     bool write(const char* data, qint64 size);
+    // Whether a write failed because the disk that holds the file is full.
+    bool diskFull() const { return fDiskFull; }
     // Ends the download; true when the target now holds the new bytes.
     bool finish(bool transferEnded);
     // Ends the download without putting it in place: true when the temporary file holds the
@@ -59,6 +61,8 @@ private:
     // Writes the validator beside the temporary file, once; small downloads never need it.
     void keepValidator();
     QString validatorFile() const;
+    // Notes why the temporary file took no more bytes, `unwritten` of them still to go.
+    void noteWriteFailure(qint64 unwritten);
 
     QFile fTemporary;
     QString fTarget;
@@ -68,6 +72,7 @@ private:
     bool fValidatorOnDisk = false;
     TBackgroundSHA1 fHash;
     bool fWriteFailed = false;
+    bool fDiskFull = false;
     qint64 fContinuesFrom = 0;
     static constexpr qint64 writeBehindStep = 8 * 1024 * 1024;
     qint64 fWriteBehind = 0;

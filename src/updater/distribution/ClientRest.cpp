@@ -147,8 +147,8 @@ QByteArray TClientRest::downloadfileHttp(const QString& aFileUri)
     return fRequests.get(QNetworkRequest(QUrl(downloadUrl(aFileUri))));
 }
 
-QStringList TClientRest::downloadFileThread(const TReceitaRestResult& aReceita,
-                                            TFileManager& afileManager)
+TDownloadOutcome TClientRest::downloadFileThread(const TReceitaRestResult& aReceita,
+                                                 TFileManager& afileManager)
 {
     return TArtefactDownloader(downloadTemplate, fFullHost, fTransport)
         .download(aReceita, afileManager);

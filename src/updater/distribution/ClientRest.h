@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BlockingRequest.h"
+#include "DownloadOutcome.h"
 #include "ReceitaRestResult.h"
 #include "records/TransportSettings.h"
 
@@ -33,9 +34,10 @@ public:
     QByteArray downloadfileHttp(const QString& aFileUri);
 
     // Brings every artefact of the recipe that is missing or damaged in the repository, one at
-    // a time, showing the progress on the splash (see TArtefactDownloader). One line per
-    // artefact that is still not present and intact afterwards ("  " + nome + " *SHA1 ERROR!").
-    QStringList downloadFileThread(const TReceitaRestResult& aReceita, TFileManager& afileManager);
+    // a time, showing the progress on the splash (see TArtefactDownloader). Says which are still
+    // not present and intact afterwards, and whether the disk was full.
+    TDownloadOutcome downloadFileThread(const TReceitaRestResult& aReceita,
+                                        TFileManager& afileManager);
 
     // Downloads one fileUri into aFileName (an absolute name or a repository file). With a size
     // above 0 it shows its progress and raises "¡¡Archivos ... Corrompido!!" when the file does

@@ -80,7 +80,9 @@ bool TDownloadThread::transfer(THttpSession& session, const QUrl& url, THttpResu
     result = session.get(url, THttpContinuation{kept, sink.validator()}, receiver);
     // The sink keeps only bytes whose digest is the artefact's; the digest computed while they
     // arrived goes into the companion once they are in place.
-    if (sink.verify(result.complete)) {
+    const bool verified = sink.verify(result.complete);
+    fDiskFull = sink.diskFull();
+    if (verified) {
         fTemporaryFile = sink.temporaryFile();
         fDigest = sink.digest();
         return true;

@@ -41,6 +41,8 @@ public:
     void Execute(THttpSession& session);
     // After Execute: whether the whole artefact with its digest waits in temporaryFile().
     bool verified() const { return fVerified; }
+    // Whether the last try failed because the disk that holds the repository is full.
+    bool diskFull() const { return fDiskFull.load(); }
     const QString& temporaryFile() const { return fTemporaryFile; }
     const QString& target() const { return fTarget; }
     const QString& digest() const { return fDigest; }
@@ -59,6 +61,7 @@ private:
     std::atomic<int> fAttempt{0};
     std::atomic_bool fUnderWay{false};
     bool fVerified = false;
+    std::atomic_bool fDiskFull{false};
     QString fTemporaryFile;
     QString fTarget;
     QString fDigest;

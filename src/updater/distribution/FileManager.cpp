@@ -49,6 +49,30 @@ std::runtime_error ioError(const QString& message)
     return std::runtime_error(message.toStdString());
 }
 
+std::runtime_error inUseError(const QString& path)
+{
+    return ioError(QStringLiteral("Archivo: \"") + path + QStringLiteral("\" en uso."));
+}
+
+// Whether two files hold the same bytes: their sizes first, then their contents block by block.
+// A file that cannot be read counts as different.
+bool sameContent(const QString& first, const QString& second)
+{
+    QFile a(first);
+    QFile b(second);
+    if (a.size() != b.size() || !a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    constexpr qint64 blockSize = 256 * 1024;
+    while (!a.atEnd()) {
+        const QByteArray block = a.read(blockSize);
+        if (block.isEmpty() || block != b.read(blockSize)) {
+            return false;
+        }
+    }
+    return b.atEnd();
+}
+
 } // namespace
 
 TFileManager::TFileManager()
@@ -213,9 +237,15 @@ void TFileManager::copyFileToVersion(QString& aFileFrom, QString& aFileTo) const
     aFileFrom = fRepositoryPath + aFileFrom;
     aFileTo = fVersionPath + aFileTo;
     if (isFileInUse(aFileTo)) {
+        // A file a running client holds may stay when it already is the repository's; any other
+        // would leave the client to start from a version folder that is not the recipe's.
+        if (!sameContent(aFileFrom, aFileTo)) {
+            throw inUseError(aFileTo);
+        }
         return;
     }
-    // The version folder is filled again from the repository at every start.
+    // The copy takes the target's place only when complete, so a failure leaves the target as it
+    // was. The version folder is filled again from the repository at every start.
     QString error;
     if (!copyFileReplacing(aFileFrom, aFileTo, &error, TDurability::Cached)) {
         throw ioError(error);
@@ -228,7 +258,7 @@ void TFileManager::writeRepositoryFile(const QByteArray& data, const QString& fi
     const QString target = getFullFileName(fileName);
     if (isFileInUse(target)) {
         if (reportInUse) {
-            throw ioError(QStringLiteral("Archivo: \"") + target + QStringLiteral("\" en uso."));
+            throw inUseError(target);
         }
         return;
     }

@@ -57,7 +57,9 @@ public:
     bool isValidCheckSumSHA1(const QString& afileURI, const QString& aSHA1) const;
 
     // aFileFrom (a fileUri) becomes its repository file, aFileTo (a file name) its place in
-    // the version folder; the file is copied there unless the target is in use. A failed copy
+    // the version folder, and the file is copied there; the target is replaced only by a
+    // complete copy. A target in use stays as it is when it holds the repository file's bytes;
+    // otherwise it raises std::runtime_error "Archivo: "<target>" en uso.". A failed copy
     // raises std::runtime_error with the system's message.
     void copyFileToVersion(QString& aFileFrom, QString& aFileTo) const;
 

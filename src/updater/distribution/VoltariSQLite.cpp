@@ -1,12 +1,18 @@
 #include "VoltariSQLite.h"
 
 #include "records/DTPRegistry.h"
+#include "records/SplashWindow.h"
 #include "records/VoltariSettings.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
+#include <algorithm>
 #include <atomic>
 #include <functional>
+#include <initializer_list>
 #include <stdexcept>
 #include <vector>
 
@@ -139,9 +145,60 @@ QString sqlType(ColumnType type)
                                        : QStringLiteral("TEXT COLLATE NOCASE");
 }
 
-std::runtime_error storeError(const QSqlError& error)
+// SQLite's primary result codes (the low byte of an extended one) that say who holds the file
+// and whether it is a database at all.
+enum class SQLiteCode { Busy = 5, Locked = 6, Corrupt = 11, NotADatabase = 26 };
+
+bool hasCode(const QSqlError& error, std::initializer_list<SQLiteCode> codes)
 {
-    return std::runtime_error(error.text().toStdString());
+    bool isNumber = false;
+    const int primary = error.nativeErrorCode().toInt(&isNumber) & 0xff;
+    return isNumber && std::any_of(codes.begin(), codes.end(), [primary](SQLiteCode code) {
+               return primary == static_cast<int>(code);
+           });
+}
+
+// SQLite found the file not to be a database, or a database whose pages do not hold together.
+class EStoreDamaged final : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A file that is locked, unreadable or on a full disk is never taken for a damaged one: only
+// SQLite's own verdict on the bytes counts.
+[[noreturn]] void raiseStoreError(const QSqlError& error, const QString& fileName)
+{
+    if (hasCode(error, {SQLiteCode::Busy, SQLiteCode::Locked})) {
+        throw ELocalStoreInUse((QStringLiteral("La base local \"") +
+                                QDir::toNativeSeparators(fileName) +
+                                QStringLiteral("\" está en uso por otro programa. Ciérrelo y "
+                                               "vuelva a intentarlo."))
+                                   .toStdString());
+    }
+    if (hasCode(error, {SQLiteCode::Corrupt, SQLiteCode::NotADatabase})) {
+        throw EStoreDamaged(error.text().toStdString());
+    }
+    throw std::runtime_error(error.text().toStdString());
+}
+
+// Moves a damaged store out of the way under a name of its own; an earlier one of the same
+// second keeps its name.
+QString setAside(const QString& fileName)
+{
+    const QString stem = fileName + QStringLiteral(".damaged-") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = stem;
+    for (int n = 2; QFileInfo::exists(aside); ++n) {
+        aside = stem + u'-' + QString::number(n);
+    }
+    QFile file(fileName);
+    if (!file.rename(aside)) {
+        throw std::runtime_error(
+            (QStringLiteral("La base local \"") + QDir::toNativeSeparators(fileName) +
+             QStringLiteral("\" está dañada y no se puede apartar: ") + file.errorString())
+                .toStdString());
+    }
+    return aside;
 }
 
 std::runtime_error outsideBootSharedError(const QString& fileName)
@@ -172,13 +229,15 @@ QString uniqueConnectionName()
 
 } // namespace
 
-TVoltariSQLite::Connection::Connection(const QString& fileName)
+TVoltariSQLite::Connection::Connection(const QString& fileName, std::chrono::milliseconds busyWait)
     : fName(uniqueConnectionName())
     , fDatabase(QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), fName))
 {
     fDatabase.setDatabaseName(fileName);
+    // A file another program holds is waited for a moment, never without end.
+    fDatabase.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyWait.count()));
     if (!fDatabase.open()) {
-        throw storeError(fDatabase.lastError());
+        raiseStoreError(fDatabase.lastError(), fileName);
     }
 }
 
@@ -190,10 +249,31 @@ TVoltariSQLite::Connection::~Connection()
     QSqlDatabase::removeDatabase(fName);
 }
 
-TVoltariSQLite::TVoltariSQLite(QObject* owner, const QString& aDBFileName)
+TVoltariSQLite::TVoltariSQLite(QObject* owner, const QString& aDBFileName,
+                               std::chrono::milliseconds busyWait)
     : QObject(owner)
-    , fServer(fileInBootShared(aDBFileName))
 {
+    const QString& fileName = fileInBootShared(aDBFileName);
+    try {
+        open(fileName, busyWait);
+    } catch (const EStoreDamaged&) {
+        // The store is a cache of recipes and a few settings: the run goes on with a new one,
+        // and the damaged file stays for whoever wants to look at it.
+        fServer.reset();
+        const QString aside = setAside(fileName);
+        TfSplashWindow::ShowSplash(QStringLiteral("base local dañada: apartada como %1; se crea "
+                                                  "una nueva")
+                                       .arg(QFileInfo(aside).fileName()),
+                                   true, 0, 0);
+        open(fileName, busyWait);
+    }
+}
+
+TVoltariSQLite::~TVoltariSQLite() = default;
+
+void TVoltariSQLite::open(const QString& fileName, std::chrono::milliseconds busyWait)
+{
+    fServer.emplace(fileName, busyWait);
     // The lock taken by the first write stays until the store is closed, and nothing waits for
     // the disk after a write.
     execute(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
@@ -202,25 +282,21 @@ TVoltariSQLite::TVoltariSQLite(QObject* owner, const QString& aDBFileName)
     inTransaction([this] { UpdateUltimoBoot(); });
 }
 
-TVoltariSQLite::~TVoltariSQLite() = default;
-
+// The brackets are statements of their own: QSqlDatabase::transaction() and commit() drop
+// SQLite's result code, which tells a file held by another program from a damaged one.
 void TVoltariSQLite::StartTransaction()
 {
-    if (!fServer.database().transaction()) {
-        throw storeError(fServer.database().lastError());
-    }
+    execute(QStringLiteral("BEGIN"));
 }
 
 void TVoltariSQLite::Commit()
 {
-    if (!fServer.database().commit()) {
-        throw storeError(fServer.database().lastError());
-    }
+    execute(QStringLiteral("COMMIT"));
 }
 
 void TVoltariSQLite::Rollback()
 {
-    fServer.database().rollback();
+    QSqlQuery(fServer->database()).exec(QStringLiteral("ROLLBACK"));
 }
 
 void TVoltariSQLite::inTransaction(const std::function<void()>& work)
@@ -237,15 +313,15 @@ void TVoltariSQLite::inTransaction(const std::function<void()>& work)
 
 QSqlQuery TVoltariSQLite::execute(const QString& statement, const QVariantList& values)
 {
-    QSqlQuery query(fServer.database());
+    QSqlQuery query(fServer->database());
     if (!query.prepare(statement)) {
-        throw storeError(query.lastError());
+        raiseStoreError(query.lastError(), fServer->database().databaseName());
     }
     for (const QVariant& value : values) {
         query.addBindValue(value);
     }
     if (!query.exec()) {
-        throw storeError(query.lastError());
+        raiseStoreError(query.lastError(), fServer->database().databaseName());
     }
     return query;
 }

@@ -9,9 +9,11 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QVariantList>
+#include <chrono>
 #include <concepts>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 
 // The records kept in the local store, one table each.
 template <typename Record>
@@ -19,18 +21,33 @@ concept StoredRecord = std::same_as<Record, TSQLOracleConnection> ||
     std::same_as<Record, TSQLConfigGeral> || std::same_as<Record, TSQLArtefato> ||
     std::same_as<Record, TSQLReceita> || std::same_as<Record, TSQLArtefatosDaReceita>;
 
+// The store's file is held by another program (another updater, a database tool) beyond the
+// time the store waits for it. The file was not used and stays as it is.
+class ELocalStoreInUse final : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // The updater's local store "Voltari.db3" in boot/shared: the recipes the update service
 // delivered, the host configuration of each database and schema, and the time the store was
 // last opened. The file stays locked from the first write until the store is released, so
 // callers release it as soon as their work is done. Database errors raise std::runtime_error
-// with the database's text, except where an operation gives a result instead.
+// with the database's text, except where an operation gives a result instead; a file held by
+// another program raises ELocalStoreInUse.
 class TVoltariSQLite final : public QObject {
     Q_OBJECT
 
 public:
+    // How long a statement waits for a file that another program holds locked.
+    static constexpr std::chrono::milliseconds defaultBusyWait{3000};
+
     // Opens or creates the store, adds missing tables and columns and stamps UltimoBoot. Fails
-    // when the file's folder is not a boot/shared folder, and when the database fails.
-    TVoltariSQLite(QObject* owner, const QString& aDBFileName);
+    // when the file's folder is not a boot/shared folder, and when the database fails. A file
+    // that SQLite finds damaged (not a database, or malformed) is only a cache lost: it is set
+    // aside beside the store as "Voltari.db3.damaged-<yyyyMMdd-HHmmss>", never deleted, the
+    // splash says so, and a fresh store takes its place.
+    TVoltariSQLite(QObject* owner, const QString& aDBFileName,
+                   std::chrono::milliseconds busyWait = defaultBusyWait);
     ~TVoltariSQLite() override;
 
     // One unit of work: a database transaction. Commit raises when it fails.
@@ -66,7 +83,7 @@ private:
     // the store lives.
     class Connection final {
     public:
-        explicit Connection(const QString& fileName);
+        Connection(const QString& fileName, std::chrono::milliseconds busyWait);
         ~Connection();
         Connection(const Connection&) = delete;
         Connection& operator=(const Connection&) = delete;
@@ -78,6 +95,8 @@ private:
         QSqlDatabase fDatabase;
     };
 
+    // Opens the file, brings its tables up to date and stamps UltimoBoot.
+    void open(const QString& fileName, std::chrono::milliseconds busyWait);
     // Runs `work` in one transaction: committed when it returns, rolled back when it raises.
     void inTransaction(const std::function<void()>& work);
     QSqlQuery execute(const QString& statement, const QVariantList& values = {});
@@ -92,5 +111,5 @@ private:
     template <StoredRecord Record> bool deleteRow(const Record& aRec);
     template <StoredRecord Record> void Save(Record& aRec);
 
-    Connection fServer;
+    std::optional<Connection> fServer;
 };

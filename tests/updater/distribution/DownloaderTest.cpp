@@ -1,6 +1,7 @@
 #include "LocalHttpServer.h"
 #include "ReleasePublisher.h"
 #include "RunningProgram.h"
+#include "SizeLimitedFolder.h"
 #include "SplashRecorder.h"
 #include "TestFiles.h"
 #include "TestSandbox.h"
@@ -12,6 +13,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <atomic>
@@ -20,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -75,12 +79,13 @@ protected:
         return client.getReceita(QStringLiteral("BREVANT"), QStringLiteral("10.2"));
     }
 
-    QStringList sync(const TReceitaRestResult& receita)
+    TDownloadOutcome syncOutcome(const TReceitaRestResult& receita)
     {
         TFileManager manager;
         TClientRest client(serviceUrl(), nullptr, fTransport);
         return client.downloadFileThread(receita, manager);
     }
+    QStringList sync(const TReceitaRestResult& receita) { return syncOutcome(receita).failures; }
 
     // A failure worth another try (a cut transfer among them) waits only a moment here.
     static TTransportSettings quickRetries()
@@ -218,7 +223,9 @@ TEST_P(DownloadFault, AFailedArtefactIsListedAndThePreviousFileStays)
     receita.artefatos[1].sha1 = QStringLiteral("0123456789ABCDEF0123456789ABCDEF01234567");
     const QByteArray before = readTestFile(repositoryFile(QStringLiteral("APP/lib/core.dll")));
     const QByteArray companion = readTestFile(repositoryFile(QStringLiteral("APP/lib/core.sha1")));
-    EXPECT_EQ(sync(receita), QStringList{QStringLiteral("  core *SHA1 ERROR!")});
+    const TDownloadOutcome outcome = syncOutcome(receita);
+    EXPECT_EQ(outcome.failures, QStringList{QStringLiteral("  core *SHA1 ERROR!")});
+    EXPECT_FALSE(outcome.diskFull);
     EXPECT_EQ(readTestFile(repositoryFile(QStringLiteral("APP/lib/core.dll"))), before);
     EXPECT_EQ(readTestFile(repositoryFile(QStringLiteral("APP/lib/core.sha1"))), companion);
     EXPECT_EQ(allFiles(fRoot + QStringLiteral("repository/APP/lib")),
@@ -238,6 +245,61 @@ INSTANTIATE_TEST_SUITE_P(
                               }},
                     FaultCase{"CutTransfer", cutAfterAKilobyte}),
     [](const testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+
+TEST_F(Downloader, AFullDiskIsToldApartAndLeavesNoPartOfTheFileThatDidNotFit)
+{
+    fServer.start();
+    const TReceitaRestResult receita = recipe();
+    ASSERT_EQ(sync(receita), QStringList());
+    // A small disk that holds what the repository has and little more.
+    SizeLimitedFolder disk(fRoot + QStringLiteral("repository"), 2 * 1024 * 1024);
+    if (!disk.mounted()) {
+        GTEST_SKIP() << disk.refusal().toStdString();
+    }
+    QMap<QString, QByteArray> before;
+    for (const QString& file : allFiles(fRoot + QStringLiteral("repository"))) {
+        before.insert(file, readTestFile(repositoryFile(file)));
+    }
+
+    // A new release brings a file larger than the room left, after one that still fits.
+    QByteArray large(4 * 1024 * 1024, Qt::Uninitialized);
+    QRandomGenerator(3).fillRange(reinterpret_cast<quint32*>(large.data()),
+                                  large.size() / static_cast<qsizetype>(sizeof(quint32)));
+    writeTestFile(fSite + QStringLiteral("/file/download/APP/data/a-small.txt"), "small");
+    writeTestFile(fSite + QStringLiteral("/file/download/APP/data/large.bin"), large);
+    TReceitaRestResult bigger = receita;
+    for (const auto& [name, content] : {std::pair(QStringLiteral("a-small"), QByteArray("small")),
+                                        std::pair(QStringLiteral("large"), large)}) {
+        TSQLArtefato artefato;
+        artefato.nome = name;
+        artefato.extensao =
+            name == QStringLiteral("large") ? QStringLiteral("bin") : QStringLiteral("txt");
+        artefato.fileUri = QStringLiteral("APP/data/") + name + u'.' + artefato.extensao;
+        artefato.sha1 =
+            TFileManager::FileSHA1(fSite + QStringLiteral("/file/download/") + artefato.fileUri);
+        artefato.filesize = content.size();
+        bigger.artefatos.append(artefato);
+    }
+    const TDownloadOutcome full = syncOutcome(bigger);
+    EXPECT_TRUE(full.diskFull);
+    EXPECT_EQ(full.failures, QStringList{QStringLiteral("  large *SHA1 ERROR!")});
+    // What was there is untouched, the file that fitted is in place, and of the one that did not
+    // nothing stays to fill the disk.
+    QStringList expected = before.keys();
+    expected << QStringLiteral("APP/data/a-small.sha1") << QStringLiteral("APP/data/a-small.txt");
+    expected.sort();
+    EXPECT_EQ(allFiles(fRoot + QStringLiteral("repository")), expected);
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        EXPECT_EQ(readTestFile(repositoryFile(it.key())), it.value()) << it.key().toStdString();
+    }
+    expectEveryArtefactAsPublished(receita);
+
+    ASSERT_TRUE(disk.enlarge(16 * 1024 * 1024));
+    const TDownloadOutcome roomy = syncOutcome(bigger);
+    EXPECT_FALSE(roomy.diskFull);
+    EXPECT_EQ(roomy.failures, QStringList());
+    expectEveryArtefactAsPublished(bigger);
+}
 
 TEST_F(Downloader, AnUpdaterKilledMidTransferLeavesNoCutFileAndTheNextRunCompletes)
 {

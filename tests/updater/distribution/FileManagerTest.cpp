@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -280,35 +281,94 @@ TEST_F(FileManager, CompanionIsWrittenBesideTheFileAndSharedByExtension)
               QStringLiteral("/r/v1.2/NOEXT.sha1"));
 }
 
-TEST_F(FileManager, CopyToVersionReplacesTargetsButLeavesThoseInUse)
+TEST_F(FileManager, CopyToVersionNamesBothFilesAndAMissingSourceLeavesNoTarget)
 {
     TFileManager manager;
     manager.createRootVersionPath(QStringLiteral("10.2"));
-    writeTestFile(manager.getFullFileName(QStringLiteral("APP/brevant.exe")), "new client");
     writeTestFile(manager.getFullFileName(QStringLiteral("APP/lib.dll")), "new lib");
-    writeTestFile(manager.versionPath() + QStringLiteral("brevant.exe"), "running client");
-    writeTestFile(manager.versionPath() + QStringLiteral("lib.dll"), "old lib");
-    QFile::setPermissions(manager.versionPath() + QStringLiteral("brevant.exe"),
-                          QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-
-    for (const char* name : {"brevant.exe", "lib.dll"}) {
-        QString from = QStringLiteral("APP/") + QString::fromLatin1(name);
-        QString to = QString::fromLatin1(name);
-        manager.copyFileToVersion(from, to);
-        EXPECT_EQ(from,
-                  manager.repositoryPath() + QStringLiteral("APP/") + QString::fromLatin1(name));
-        EXPECT_EQ(to, manager.versionPath() + QString::fromLatin1(name));
-    }
-    EXPECT_EQ(readTestFile(manager.versionPath() + QStringLiteral("brevant.exe")),
-              QByteArray("running client"));
-    EXPECT_EQ(readTestFile(manager.versionPath() + QStringLiteral("lib.dll")),
-              QByteArray("new lib"));
+    QString from = QStringLiteral("APP/lib.dll");
+    QString to = QStringLiteral("lib.dll");
+    manager.copyFileToVersion(from, to);
+    EXPECT_EQ(from, manager.repositoryPath() + QStringLiteral("APP/lib.dll"));
+    EXPECT_EQ(to, manager.versionPath() + QStringLiteral("lib.dll"));
+    EXPECT_EQ(readTestFile(to), QByteArray("new lib"));
 
     QString missing = QStringLiteral("APP/missing.dll");
     QString target = QStringLiteral("missing.dll");
     EXPECT_THROW(manager.copyFileToVersion(missing, target), std::runtime_error);
-    EXPECT_FALSE(QFileInfo::exists(manager.versionPath() + QStringLiteral("missing.dll")));
+    EXPECT_EQ(QDir(manager.versionPath()).entryList(QDir::Files),
+              QStringList{QStringLiteral("lib.dll")});
 }
+
+// Bytes of a size that takes more than one block to compare.
+QByteArray largeContent(char last)
+{
+    QByteArray content(600 * 1024, 'x');
+    content.back() = last;
+    return content;
+}
+
+struct VersionTargetCase {
+    const char* name;
+    QByteArray repository;
+    // The file in the version folder before the copy; none when it is missing.
+    std::optional<QByteArray> target;
+    // Made read-only, which is how a file counts as in use here.
+    bool inUse;
+    bool raises;
+};
+
+class VersionTarget : public FileManager, public testing::WithParamInterface<VersionTargetCase> {};
+
+TEST_P(VersionTarget, ATargetInUseStaysOnlyWhenItHoldsTheRepositoryBytes)
+{
+    const VersionTargetCase& param = GetParam();
+    TFileManager manager;
+    manager.createRootVersionPath(QStringLiteral("10.2"));
+    writeTestFile(manager.getFullFileName(QStringLiteral("APP/brevant.exe")), param.repository);
+    const QString place = manager.versionPath() + QStringLiteral("brevant.exe");
+    if (param.target) {
+        writeTestFile(place, *param.target);
+    }
+    if (param.inUse) {
+        ASSERT_TRUE(QFile::setPermissions(place, QFileDevice::ReadOwner | QFileDevice::ReadGroup |
+                                                     QFileDevice::ReadOther));
+    }
+
+    QString from = QStringLiteral("APP/brevant.exe");
+    QString to = QStringLiteral("brevant.exe");
+    if (param.raises) {
+        try {
+            manager.copyFileToVersion(from, to);
+            ADD_FAILURE() << "a target in use with other bytes was left silently";
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(QString::fromUtf8(error.what()),
+                      QStringLiteral("Archivo: \"") + place + QStringLiteral("\" en uso."));
+        }
+        EXPECT_EQ(readTestFile(place), *param.target);
+    } else {
+        EXPECT_NO_THROW(manager.copyFileToVersion(from, to));
+        EXPECT_EQ(readTestFile(place), param.repository);
+    }
+    // Nothing half-copied is left beside the target.
+    EXPECT_EQ(QDir(manager.versionPath()).entryList(QDir::Files),
+              QStringList{QStringLiteral("brevant.exe")});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VersionTarget,
+    testing::Values(
+        VersionTargetCase{"Missing", "new client", std::nullopt, false, false},
+        VersionTargetCase{"Replaceable", "new client", "old client", false, false},
+        VersionTargetCase{"InUseWithTheSameBytes", "new client", "new client", true, false},
+        VersionTargetCase{"InUseWithOtherBytes", "new client", "running client", true, true},
+        VersionTargetCase{"InUseWithOtherBytesOfTheSameSize", "new client", "old client", true,
+                          true},
+        VersionTargetCase{"InUseDifferingInTheLastBlock", largeContent('a'), largeContent('b'),
+                          true, true},
+        VersionTargetCase{"InUseLargeWithTheSameBytes", largeContent('a'), largeContent('a'), true,
+                          false}),
+    [](const testing::TestParamInfo<VersionTargetCase>& info) { return info.param.name; });
 
 TEST_F(FileManager, RepositoryWritesReportOrSkipATargetInUse)
 {

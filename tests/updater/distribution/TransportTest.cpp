@@ -139,7 +139,7 @@ protected:
             recipe.artefatos.append(artefato);
             TFileManager manager;
             QFile::remove(manager.getFullFileName(artefato.fileUri));
-            return client.downloadFileThread(recipe, manager).isEmpty() &&
+            return client.downloadFileThread(recipe, manager).failures.isEmpty() &&
                    readTestFile(manager.getFullFileName(artefato.fileUri)) == payload;
         }
         }

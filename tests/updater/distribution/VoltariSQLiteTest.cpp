@@ -1,13 +1,20 @@
 #include "distribution/VoltariSQLite.h"
 
+#include "SplashRecorder.h"
+#include "TestFiles.h"
 #include "TestSandbox.h"
+#include "UnreadableFile.h"
 #include "platform/Registry.h"
 #include "records/VoltariSettings.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <stdexcept>
@@ -15,6 +22,7 @@
 
 namespace {
 
+using namespace std::chrono_literals;
 using Rows = QList<QVariantList>;
 
 // A plain connection to a store file for looking at (or preparing) what the store cannot show.
@@ -391,18 +399,170 @@ TEST(VoltariSQLite, AStoreThatWroteKeepsOthersOutUntilReleased)
                                         QStringLiteral("Brevant"), {QStringLiteral("a")});
     ASSERT_TRUE(first->AddReceita(recipe));
 
-    try {
-        openStore(file);
-        ADD_FAILURE() << "a second store opened a locked file";
-    } catch (const std::runtime_error& error) {
-        EXPECT_NE(std::string(error.what()).find("locked"), std::string::npos) << error.what();
-    }
+    EXPECT_THROW(TVoltariSQLite(nullptr, file, 100ms), ELocalStoreInUse);
 
     first.reset();
     const auto second = openStore(file);
     EXPECT_TRUE(second->getReceitaFromSQLite(QStringLiteral("P"), QStringLiteral("1")));
     EXPECT_TRUE(second->AddReceita(recipe));
 }
+
+// Everything beside the store in its folder, apart from the store itself.
+QStringList besideTheStore(const QString& file)
+{
+    QStringList names = QFileInfo(file).dir().entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    names.removeAll(QFileInfo(file).fileName());
+    return names;
+}
+
+// Random bytes, as a file that never was a database holds.
+QByteArray garbage(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(bytes.data()),
+                                  size / static_cast<qsizetype>(sizeof(quint32)));
+    return bytes;
+}
+
+struct DamageCase {
+    const char* name;
+    // The bytes of the damaged store file.
+    std::function<QByteArray(const QString& file)> damage;
+};
+
+class DamagedStore : public testing::TestWithParam<DamageCase> {};
+
+TEST_P(DamagedStore, IsSetAsideUnderANameOfItsOwnAndAFreshStoreTakesItsPlace)
+{
+    const QString file = storeFile();
+    const QByteArray damaged = GetParam().damage(file);
+    writeTestFile(file, damaged);
+
+    const SplashRecorder splash;
+    std::unique_ptr<TVoltariSQLite> store;
+    ASSERT_NO_THROW(store = openStore(file));
+    TReceitaRestResult recipe = receita(QStringLiteral("P"), QStringLiteral("1"),
+                                        QStringLiteral("Brevant"), {QStringLiteral("a")});
+    EXPECT_TRUE(store->AddReceita(recipe));
+    EXPECT_TRUE(store->getReceitaFromSQLite(QStringLiteral("P"), QStringLiteral("1")));
+    store.reset();
+
+    const QStringList beside = besideTheStore(file);
+    ASSERT_EQ(beside.size(), 1) << beside.join(u' ').toStdString();
+    const QString aside = beside.first();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Voltari\\.db3\\.damaged-\\d{8}-\\d{6}$"))
+                    .match(aside)
+                    .hasMatch())
+        << aside.toStdString();
+    const QString folder = QFileInfo(file).path() + u'/';
+    EXPECT_EQ(readTestFile(folder + aside), damaged);
+    EXPECT_EQ(splash.textsStartingWith(QStringLiteral("base local")),
+              QStringList{QStringLiteral("base local dañada: apartada como ") + aside +
+                          QStringLiteral("; se crea una nueva")});
+}
+
+// A store that held a recipe, with the page that lists its tables overwritten.
+QByteArray storeWithItsSchemaPageOverwritten(const QString& file)
+{
+    {
+        auto store = openStore(file);
+        TReceitaRestResult recipe = receita(QStringLiteral("P"), QStringLiteral("1"),
+                                            QStringLiteral("Brevant"), {QStringLiteral("a")});
+        store->AddReceita(recipe);
+    }
+    QByteArray bytes = readTestFile(file);
+    const QByteArray noise = garbage(1024);
+    // The database header (100 bytes) stays, so SQLite takes the file for one of its own.
+    bytes.replace(100, noise.size(), noise);
+    return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedStore,
+    testing::Values(DamageCase{"NotADatabase",
+                               [](const QString&) {
+                                   return garbage(8192);
+                               }},
+                    DamageCase{"Malformed", storeWithItsSchemaPageOverwritten}),
+    [](const testing::TestParamInfo<DamageCase>& info) { return info.param.name; });
+
+struct HoldCase {
+    const char* name;
+    // Another program's hold on the existing store; it ends when the object goes.
+    std::function<std::shared_ptr<void>(const QString& file)> hold;
+    // Whether the store is taken as held by another program, rather than failing otherwise.
+    bool inUse;
+};
+
+// A connection of another program that runs `statements` on the store and keeps what they took.
+std::shared_ptr<void> otherConnection(const QString& file, const QStringList& statements)
+{
+    auto raw = std::make_shared<RawFile>(file);
+    for (const QString& statement : statements) {
+        raw->run(statement);
+    }
+    return raw;
+}
+
+class StoreThatCannotBeUsed : public testing::TestWithParam<HoldCase> {};
+
+TEST_P(StoreThatCannotBeUsed, FailsWithinItsWaitAndIsNeverSetAside)
+{
+    const QString file = storeFile();
+    {
+        auto store = openStore(file);
+        TReceitaRestResult recipe = receita(QStringLiteral("P"), QStringLiteral("1"),
+                                            QStringLiteral("Brevant"), {QStringLiteral("a")});
+        ASSERT_TRUE(store->AddReceita(recipe));
+    }
+    const QByteArray before = readTestFile(file);
+    {
+        const std::shared_ptr<void> hold = GetParam().hold(file);
+        const SplashRecorder splash;
+        QElapsedTimer waited;
+        waited.start();
+        try {
+            TVoltariSQLite(nullptr, file, 500ms);
+            ADD_FAILURE() << "the store opened";
+        } catch (const ELocalStoreInUse& error) {
+            EXPECT_TRUE(GetParam().inUse) << error.what();
+            EXPECT_EQ(QString::fromUtf8(error.what()),
+                      QStringLiteral("La base local \"") + file +
+                          QStringLiteral("\" está en uso por otro programa. Ciérrelo y vuelva a "
+                                         "intentarlo."));
+        } catch (const std::runtime_error& error) {
+            EXPECT_FALSE(GetParam().inUse) << error.what();
+        }
+        EXPECT_LT(waited.elapsed(), 5000);
+        EXPECT_EQ(splash.lines, QStringList());
+    }
+    EXPECT_EQ(besideTheStore(file), QStringList());
+    EXPECT_EQ(readTestFile(file), before);
+    EXPECT_TRUE(openStore(file)->getReceitaFromSQLite(QStringLiteral("P"), QStringLiteral("1")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StoreThatCannotBeUsed,
+    testing::Values(
+        HoldCase{"AnotherStoreThatWrote",
+                 [](const QString& file) { return std::shared_ptr<void>(openStore(file)); }, true},
+        HoldCase{"AnExclusiveTransaction",
+                 [](const QString& file) {
+                     return otherConnection(file, {QStringLiteral("BEGIN EXCLUSIVE")});
+                 },
+                 true},
+        HoldCase{"AReaderInTheMiddleOfATransaction",
+                 [](const QString& file) {
+                     return otherConnection(
+                         file, {QStringLiteral("BEGIN"), QStringLiteral("SELECT * FROM Receita")});
+                 },
+                 true},
+        HoldCase{"Unreadable",
+                 [](const QString& file) {
+                     return std::shared_ptr<void>(std::make_shared<UnreadableFile>(file));
+                 },
+                 false}),
+    [](const testing::TestParamInfo<HoldCase>& info) { return info.param.name; });
 
 struct LocationCase {
     const char* name;

@@ -8,6 +8,7 @@
 #include "UnreadableFile.h"
 #include "dbconfig/HostConfiguration.h"
 #include "dbconfig/ui/FormConfiguraIp.h"
+#include "distribution/VoltariSQLite.h"
 #include "records/DTPRegistry.h"
 #include "tns/DefaultTnsFile.h"
 #include "tns/ui/FFormTNSEditor.h"
@@ -20,6 +21,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
@@ -257,6 +260,34 @@ TEST_F(Selection, FilesThatCannotServeAreReportedEachInItsWay)
     }
 }
 
+TEST_F(Selection, ALocalStoreHeldByAnotherProgramIsNamedAndNotTakenForADamagedTnsFile)
+{
+    writeTns({QStringLiteral("STANDIN")});
+    const QString store = THostConfiguration::storeFileName();
+    // The store of an installation that ran before.
+    TVoltariSQLite(nullptr, store);
+    const QString holder = QStringLiteral("other-program");
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), holder);
+        other.setDatabaseName(store);
+        ASSERT_TRUE(other.open());
+        ASSERT_TRUE(QSqlQuery(other).exec(QStringLiteral("BEGIN EXCLUSIVE")));
+
+        TSQLOracleConnection R = record(QStringLiteral("STANDIN"), QStringLiteral("EMPRESA1"));
+        try {
+            TfSelecaoBase::getDefaultConnection(R, true);
+            ADD_FAILURE() << "a store held by another program must raise";
+        } catch (const std::exception& error) {
+            EXPECT_EQ(QString::fromUtf8(error.what()),
+                      QStringLiteral("La base local \"") + store +
+                          QStringLiteral("\" está en uso por otro programa. Ciérrelo y vuelva a "
+                                         "intentarlo."));
+        }
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(holder);
+}
+
 TEST_F(Selection, OkRemembersTheChoiceAndFillsTheRecordCancelLeavesBoth)
 {
     writeTns({QStringLiteral("STANDIN"), QStringLiteral("OTRA")});
@@ -360,9 +391,10 @@ TEST_F(Selection, ALocalStoreThatFailsWhenASchemaIsChosenIsShownAndTheDialogGoes
     const TSQLOracleConnection R = select(
         [&](TfSelecaoBase& dialog) {
             expectTheUsualChoice(dialog);
-            ASSERT_TRUE(QFile::remove(store));
-            writeTestFile(store, QByteArray(4096, 'x'));
-            choose(dialog, "cmbSchemas", QStringLiteral("ERP02"));
+            {
+                const UnreadableFile unreadable(store);
+                choose(dialog, "cmbSchemas", QStringLiteral("ERP02"));
+            }
             ASSERT_EQ(boxes.texts.size(), 1);
             EXPECT_FALSE(boxes.texts[0].isEmpty());
             EXPECT_TRUE(dialog.isVisible());

@@ -2,6 +2,7 @@
 
 #include "FFormTNSEditor.h"
 #include "dbconfig/ui/FormConfiguraIp.h"
+#include "distribution/VoltariSQLite.h"
 #include "platform/UserFolders.h"
 #include "records/DTPRegistry.h"
 #include "shared/HandlerGuard.h"
@@ -51,6 +52,9 @@ bool TfSelecaoBase::getDefaultConnection(TSQLOracleConnection& R, bool aAbrePara
     TfSelecaoBase dialog(dialogOwner());
     try {
         dialog.initFromConnection(R);
+    } catch (const ELocalStoreInUse&) {
+        // The TNS file is fine: the user must close the program that holds the local store.
+        throw;
     } catch (...) {
         throw std::runtime_error(damagedTnsFile.toStdString());
     }

@@ -17,7 +17,7 @@ int main(int argc, char* argv[])
     TClientRest client(arguments[1]);
     const TReceitaRestResult receita = client.getReceita(arguments[2], arguments[3]);
     TFileManager manager;
-    const QStringList failed = client.downloadFileThread(receita, manager);
+    const QStringList failed = client.downloadFileThread(receita, manager).failures;
     QTextStream(stdout) << failed.join(u'\n') << Qt::endl;
     return failed.isEmpty() ? 0 : 1;
 }

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "AdoptedProcesses.h"
+#include "Installation.h"
+#include "TestFiles.h"
+#include "shared/LaunchIdentity.h"
+
+#include <QFileInfo>
+#include <QStringList>
+#include <chrono>
+#include <string>
+#include <vector>
+
+// The desktop shortcut starts the launcher with these.
+inline const std::vector<std::string> shortcutArguments{"/LOGONDATABASE=STANDIN",
+                                                        "/SCHEMA=EMPRESA1"};
+inline const QStringList releaseFiles{QStringLiteral("APP/brevant.exe"),
+                                      QStringLiteral("APP/lib/reportes.dll"),
+                                      QStringLiteral("APP/LEEME.txt")};
+
+// An installation started as its users start it, with the checks of a run that ended well.
+class EndToEnd : public Installation {
+protected:
+    QString versionFolder() const { return fRoot + QStringLiteral("boot/") + empresaVersion; }
+
+    // A start from the desktop shortcut whose selection the user confirms: the launcher hands
+    // over, the updater brings the release in and starts the client, then ends with exit code
+    // 0. Answers the client's process id.
+    platform::ProcessId runToClient()
+    {
+        auto launcher = launch(shortcutArguments);
+        EXPECT_EQ(launcher->waitForExit(std::chrono::seconds(30)), 0);
+        const platform::ProcessId updater = confirmSelection();
+        const platform::ProcessId client = waitForClient();
+        EXPECT_NE(client, 0u) << "the client's window did not appear";
+        EXPECT_EQ(adopted::waitForExit(updater, std::chrono::seconds(30)), 0);
+        return client;
+    }
+
+    // The client ran from the version folder with the shortcut's parameters, the token and
+    // " /MONITOR".
+    void expectClientOfTheVersionFolder(platform::ProcessId client)
+    {
+        EXPECT_EQ(
+            clientReport().mid(0, 5),
+            (QStringList{QStringLiteral("param=/LOGONDATABASE=STANDIN"),
+                         QStringLiteral("param=/SCHEMA=EMPRESA1"),
+                         QStringLiteral("param=") + launchToken, QStringLiteral("param=/MONITOR"),
+                         QStringLiteral("cwd=") + versionFolder()}));
+        EXPECT_EQ(QFileInfo(QStringLiteral("/proc/%1/exe").arg(client)).symLinkTarget(),
+                  versionFolder() + QStringLiteral("/brevant.exe"));
+    }
+
+    void expectReleaseLaidOut()
+    {
+        for (const QString& fileUri : releaseFiles) {
+            const QByteArray released = readTestFile(fRelease + u'/' + fileUri);
+            EXPECT_EQ(readTestFile(fRoot + QStringLiteral("repository/") + fileUri), released)
+                << fileUri.toStdString();
+            EXPECT_EQ(readTestFile(versionFolder() + u'/' + QFileInfo(fileUri).fileName()),
+                      released)
+                << fileUri.toStdString();
+        }
+    }
+
+    // The site's answers for a path, in order: status, body bytes sent and the request's Range.
+    struct Served {
+        int status;
+        qint64 bytes;
+        QString range;
+    };
+    std::vector<Served> servedFor(const QString& path) const
+    {
+        std::vector<Served> served;
+        for (const QString& line : QString::fromUtf8(readTestFile(fSiteLog)).split(u'\n')) {
+            const QStringList fields = line.split(u' ');
+            if (fields.size() >= 4 && fields[0].endsWith(path)) {
+                served.push_back({fields[1].toInt(), fields[2].toLongLong(),
+                                  fields[3].mid(1, fields[3].size() - 2)});
+            }
+        }
+        return served;
+    }
+
+    // The installed updater with a few bytes more: a program that runs like it and can be told
+    // apart from it.
+    QByteArray renewedUpdater() const
+    {
+        return readTestFile(fRoot + repositoryUpdater) + QByteArrayLiteral("\nrenewed updater\n");
+    }
+};
