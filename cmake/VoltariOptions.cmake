@@ -41,6 +41,14 @@ if(VOLTARI_FUZZ)
     target_link_options(voltari_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+if(VOLTARI_SANITIZE_THREAD)
+    if(VOLTARI_SANITIZE OR VOLTARI_FUZZ OR NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+        message(FATAL_ERROR "VOLTARI_SANITIZE_THREAD needs GCC or Clang and no other sanitizer")
+    endif()
+    target_compile_options(voltari_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+    target_link_options(voltari_options INTERFACE -fsanitize=thread)
+endif()
+
 if(VOLTARI_SANITIZE)
     if(MSVC)
         # MSVC has AddressSanitizer only, no UndefinedBehaviorSanitizer. Its run-time library

@@ -188,6 +188,9 @@ TEST(EventWait, AWaitOnAWorkerThreadRunsThatThreadsLoopAndEndsOnAFinishFromHere)
     ASSERT_GE(workerTicks.load(), 5) << "the worker's timers did not run while it waited";
     waiting.load()->finish();
     ASSERT_TRUE(worker->wait(QDeadlineTimer(generousLimit)));
+    // Reading what the worker stored last also orders all it wrote before the checks, in a way
+    // ThreadSanitizer sees (it cannot see the ordering QThread::wait gives in a stock Qt).
+    EXPECT_EQ(waiting.load(), nullptr);
     EXPECT_EQ(outcome, Outcome::Finished);
     EXPECT_LT(clock.elapsed(), missedFinish);
 }

@@ -16,19 +16,18 @@ namespace {
 
 constexpr std::chrono::milliseconds refreshInterval{50};
 
-// Runs the queued tasks one after the other on its own thread, with one connection to the
-// update server kept for all of them. The artefacts they fetch are put in place in batches (see
-// TRepositoryCommit) while the next ones download, and the tasks of a batch are settled, in
-// order, once it is.
-class DownloadWorker final : public QObject {
+// Runs the queued tasks one after the other on the thread that made it, with one connection to
+// the update server kept for all of them. The artefacts they fetch are put in place in batches
+// (see TRepositoryCommit) by the commit queue while the next ones download, and the tasks of a
+// batch are settled, in order, once it is.
+class DownloadWorker final {
 public:
     explicit DownloadWorker(const TTransportSettings& transport)
         : fSession(transport)
     {}
 
-    void run(const QList<TDownloadThread*>& tasks)
+    void run(const QList<TDownloadThread*>& tasks, TCommitQueue& commits)
     {
-        TCommitQueue commits;
         TRepositoryCommit batch;
         QList<TDownloadThread*> waiting;
         QElapsedTimer held;
@@ -133,11 +132,6 @@ void TArtefactDownloader::transfer(const QList<TDownloadThread*>& queue)
     // One task at a time on the worker, each started as soon as the previous one ended; their
     // end reports run here, on this thread, in the order the tasks ended.
     TfSplashWindow::ShowSplash(QStringLiteral("Bajando Artefactos..."), true, 0, 0);
-    QThread thread;
-    auto* worker = new DownloadWorker(fTransport);
-    worker->moveToThread(&thread);
-    QObject::connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
-    thread.start();
 
     TEventWait settled;
     for (TDownloadThread* task : queue) {
@@ -154,11 +148,15 @@ void TArtefactDownloader::transfer(const QList<TDownloadThread*>& queue)
     refresh.setInterval(refreshInterval);
     QObject::connect(&refresh, &QTimer::timeout, &settled, [this] { updateProgress(); });
     refresh.start();
-    QMetaObject::invokeMethod(worker, [worker, queue] { worker->run(queue); });
+    // The commit queue is ended here, after the worker: joining its thread on this one orders
+    // everything it did to the tasks before their end below.
+    TCommitQueue commits;
+    const std::unique_ptr<QThread> worker(QThread::create(
+        [this, queue, &commits] { DownloadWorker(fTransport).run(queue, commits); }));
+    worker->start();
     settled.wait();
     updateProgress();
-    thread.quit();
-    thread.wait();
+    worker->wait();
 }
 
 TDownloadOutcome TArtefactDownloader::collectFailures(const TReceitaRestResult& recipe) const

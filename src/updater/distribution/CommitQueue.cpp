@@ -16,10 +16,9 @@ TCommitQueue::~TCommitQueue()
 
 void TCommitQueue::hand(TRepositoryCommit batch, std::function<void(bool inPlace)> then)
 {
-    {
-        const std::lock_guard lock(fLock);
-        fBatches.push_back({std::move(batch), std::move(then)});
-    }
+    // Told under the lock: once the queue is ended, no hand-over is still touching it.
+    const std::lock_guard lock(fLock);
+    fBatches.push_back({std::move(batch), std::move(then)});
     fChanged.notify_all();
 }
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <mutex>
 
 namespace {
 
@@ -41,9 +42,12 @@ TEST(StrUriParams, FillsPlaceholdersWithoutRegardToCase)
 TEST(RecipeClient, FetchesAndReadsARecipeWhateverTheMembersCase)
 {
     LocalHttpServer server;
+    // Written on the server's thread; the lock orders them before the checks below.
+    std::mutex seen;
     std::string path;
     std::string contentType;
     server.routes().Get(".*", [&](const httplib::Request& request, httplib::Response& response) {
+        const std::lock_guard lock(seen);
         path = request.path;
         contentType = request.get_header_value("Content-Type");
         response.set_content(recipeBody, "application/json");
@@ -55,6 +59,7 @@ TEST(RecipeClient, FetchesAndReadsARecipeWhateverTheMembersCase)
     EXPECT_EQ(client.port(), server.port());
     const TReceitaRestResult result =
         client.getReceita(QStringLiteral("BREVANT"), QStringLiteral("1.2"));
+    const std::lock_guard lock(seen);
     EXPECT_EQ(path, "/platform-api/rest/voltariinterno/receita/BREVANT/1.2");
     EXPECT_EQ(contentType, "application/json");
     EXPECT_EQ(result.MensagemErroServidor, QString());
@@ -171,9 +176,11 @@ TEST(RecipeClient, ABaseAddressWithoutNumericPortIsRefused)
 TEST(RecipeClient, SingleFileFetchesPostAndGet)
 {
     LocalHttpServer server;
+    std::mutex seen;
     std::string postBody;
     server.routes().Post("/platform-api/rest/file/download",
                          [&](const httplib::Request& request, httplib::Response& response) {
+                             const std::lock_guard lock(seen);
                              postBody = request.body;
                              response.set_content("posted", "application/octet-stream");
                          });
@@ -184,7 +191,10 @@ TEST(RecipeClient, SingleFileFetchesPostAndGet)
     server.start();
     TClientRest client(base(server));
     EXPECT_EQ(client.downloadfile(QStringLiteral("APP/x.dll")), QByteArray("posted"));
-    EXPECT_EQ(postBody, R"({"fileUri":"APP/x.dll"})");
+    {
+        const std::lock_guard lock(seen);
+        EXPECT_EQ(postBody, R"({"fileUri":"APP/x.dll"})");
+    }
     EXPECT_EQ(client.downloadfileHttp(QStringLiteral("APP/a b.dll")), QByteArray("got"));
 }
 
