@@ -29,6 +29,7 @@
 #include <QVBoxLayout>
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -252,6 +253,9 @@ void TfSelecaoBase::initFromConnection(const TSQLOracleConnection& R)
     AddLog(QStringLiteral("Schema=") + working().schema);
     AddLog(QStringLiteral("LoadTNSFile..."));
     loadTnsFile(fTnsFileName);
+    if (fPreparationError) {
+        std::rethrow_exception(std::exchange(fPreparationError, nullptr));
+    }
     AddLog(QStringLiteral("Loaded!"));
 }
 
@@ -329,8 +333,16 @@ bool TfSelecaoBase::loadServers(const QString& path, const QString& logonDatabas
 void TfSelecaoBase::onSelectionChanged(void (TfSelecaoBase::*handler)())
 {
     // Until the dialog is shown its preparation runs, whose errors getDefaultConnection reports.
+    // The handler runs inside a signal of a combo box: an error must not unwind through Qt,
+    // which is not built for it and leaves its own state behind half-done.
     if (!isVisible()) {
-        (this->*handler)();
+        try {
+            (this->*handler)();
+        } catch (...) {
+            if (!fPreparationError) {
+                fPreparationError = std::current_exception();
+            }
+        }
         return;
     }
     runHandler([this, handler] { (this->*handler)(); });

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <exception>
 
 class QComboBox;
 class QGroupBox;
@@ -59,6 +60,7 @@ private:
     void loadTnsFile(const QString& path);
     bool loadServers(const QString& path, const QString& logonDatabase);
     // Runs a selection handler; once the dialog is shown, an error it raises is shown too.
+    // Before that it is kept for the preparation to raise, never let through Qt's own code.
     void onSelectionChanged(void (TfSelecaoBase::*handler)());
     void cmbServidorChanged();
     void loadSchemas();
@@ -78,6 +80,7 @@ private:
     TFormConfiguraIp* fConfiguraIp;
     Balloon fBalloon;
     QHash<const QWidget*, QLabel*> fMarks;
+    std::exception_ptr fPreparationError;
 
     QGroupBox* gbTNS;
     QLabel* ImageInstancia;
