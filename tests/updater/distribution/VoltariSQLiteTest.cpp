@@ -119,6 +119,16 @@ TReceitaRestResult receita(const QString& produtoID, const QString& versao,
     return result;
 }
 
+// A store that has written a recipe, and so holds its file until it is closed.
+std::unique_ptr<TVoltariSQLite> storeThatWrote(const QString& fileName)
+{
+    auto store = openStore(fileName);
+    TReceitaRestResult recipe = receita(QStringLiteral("P"), QStringLiteral("1"),
+                                        QStringLiteral("Brevant"), {QStringLiteral("a")});
+    EXPECT_TRUE(store->AddReceita(recipe));
+    return store;
+}
+
 auto fields(const TSQLArtefato& a)
 {
     return std::tuple(a.ID, a.nome, a.extensao, a.versao, a.fileUri, a.sha1, a.filesize);
@@ -394,17 +404,16 @@ TEST(VoltariSQLite, RecordOperationsReportRowsThatAreNotThere)
 TEST(VoltariSQLite, AStoreThatWroteKeepsOthersOutUntilReleased)
 {
     const QString file = storeFile();
-    auto first = openStore(file);
-    TReceitaRestResult recipe = receita(QStringLiteral("P"), QStringLiteral("1"),
-                                        QStringLiteral("Brevant"), {QStringLiteral("a")});
-    ASSERT_TRUE(first->AddReceita(recipe));
+    auto first = storeThatWrote(file);
 
     EXPECT_THROW(TVoltariSQLite(nullptr, file, 100ms), ELocalStoreInUse);
 
     first.reset();
     const auto second = openStore(file);
     EXPECT_TRUE(second->getReceitaFromSQLite(QStringLiteral("P"), QStringLiteral("1")));
-    EXPECT_TRUE(second->AddReceita(recipe));
+    TReceitaRestResult again = receita(QStringLiteral("P"), QStringLiteral("1"),
+                                       QStringLiteral("Brevant"), {QStringLiteral("a")});
+    EXPECT_TRUE(second->AddReceita(again));
 }
 
 // Everything beside the store in its folder, apart from the store itself.
@@ -509,12 +518,7 @@ class StoreThatCannotBeUsed : public testing::TestWithParam<HoldCase> {};
 TEST_P(StoreThatCannotBeUsed, FailsWithinItsWaitAndIsNeverSetAside)
 {
     const QString file = storeFile();
-    {
-        auto store = openStore(file);
-        TReceitaRestResult recipe = receita(QStringLiteral("P"), QStringLiteral("1"),
-                                            QStringLiteral("Brevant"), {QStringLiteral("a")});
-        ASSERT_TRUE(store->AddReceita(recipe));
-    }
+    storeThatWrote(file);
     const QByteArray before = readTestFile(file);
     {
         const std::shared_ptr<void> hold = GetParam().hold(file);
