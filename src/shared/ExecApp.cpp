@@ -42,10 +42,11 @@ void TExecApp::Exec(const QString& AExecName, const QStringList& arguments)
     }
     fProcess = platform::ChildProcess::start(AExecName.toStdString(), argumentTexts,
                                              platform::currentEnvironment());
-    // The exit is reported on the watcher's thread and handled on this object's thread.
+    // The exit is reported on the watcher's thread and handled on this object's thread; the
+    // code goes over in an atomic, whose ordering every checker can see.
     fProcess->watchExit([this](int exitCode) {
-        QMetaObject::invokeMethod(
-            this, [this, exitCode] { onProcessTerminate(exitCode); }, Qt::QueuedConnection);
+        fExitCode = exitCode;
+        QMetaObject::invokeMethod(this, &TExecApp::onProcessExited, Qt::QueuedConnection);
     });
 }
 
@@ -84,6 +85,11 @@ void TExecApp::ExecAndWaitUntilShow(const QString& AExecName, const QString& APa
     }
     fProcess->stopWatching();
     fWaiting = false;
+}
+
+void TExecApp::onProcessExited()
+{
+    onProcessTerminate(fExitCode);
 }
 
 void TExecApp::onProcessTerminate(int ExitCode)

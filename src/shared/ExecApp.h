@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -50,6 +51,7 @@ signals:
     void processTerminated();
 
 private:
+    void onProcessExited();
     void onProcessTerminate(int ExitCode);
     void setTerminated(bool value, const QString& errors);
     bool findProcessWindow() const;
@@ -58,6 +60,8 @@ private:
     int fPollCount;
     WindowProbe fWindowShown;
     std::unique_ptr<platform::ChildProcess> fProcess;
+    // Written on the watcher's thread before the exit is reported to this object's thread.
+    std::atomic<int> fExitCode{0};
     bool fWaiting = false;
     quint32 FEnlapsedTime = 0;
     bool FAppTerminated = false;
