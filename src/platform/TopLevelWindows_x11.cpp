@@ -8,7 +8,7 @@
 #include <xcb/res.h>
 #include <xcb/xcb.h>
 
-// Top-level windows are the managed client windows that a window manager lists in
+// Top-level windows are the managed client windows that a running window manager lists in
 // _NET_CLIENT_LIST, or the children of the root window when no manager runs. The owning process
 // comes from the X-Resource extension, which knows every client's pid; _NET_WM_PID, which not
 // every window carries, is the fallback.
@@ -57,11 +57,11 @@ public:
         return answer ? answer->atom : xcb_atom_t{XCB_ATOM_NONE};
     }
 
-    // The client windows a window manager lists, when one does.
-    std::optional<std::vector<xcb_window_t>> managedClients()
+    // The windows a window property names; nothing when it is not set or the window is gone.
+    std::optional<std::vector<xcb_window_t>> windowList(xcb_window_t window, const char* property)
     {
-        const auto cookie = xcb_get_property(connection_, 0, root_, atom("_NET_CLIENT_LIST"),
-                                             XCB_ATOM_WINDOW, 0, 65536);
+        const auto cookie =
+            xcb_get_property(connection_, 0, window, atom(property), XCB_ATOM_WINDOW, 0, 65536);
         const auto answer = reply(xcb_get_property_reply(connection_, cookie, nullptr));
         if (!answer || answer->type != XCB_ATOM_WINDOW || answer->format != 32) {
             return std::nullopt;
@@ -70,6 +70,28 @@ public:
             static_cast<const xcb_window_t*>(xcb_get_property_value(answer.get()));
         const int count = xcb_get_property_value_length(answer.get()) / 4;
         return std::vector<xcb_window_t>(windows, windows + count);
+    }
+
+    // A running window manager names a window of its own on the root window and on that window
+    // itself. A manager that crashed or was killed leaves its root properties behind, the
+    // client list included, naming a check window that is gone.
+    bool windowManagerRuns()
+    {
+        const auto check = windowList(root_, "_NET_SUPPORTING_WM_CHECK");
+        if (!check || check->empty()) {
+            return false;
+        }
+        const auto own = windowList(check->front(), "_NET_SUPPORTING_WM_CHECK");
+        return own && !own->empty() && own->front() == check->front();
+    }
+
+    // The client windows a running window manager lists.
+    std::vector<xcb_window_t> managedClients()
+    {
+        if (!windowManagerRuns()) {
+            return {};
+        }
+        return windowList(root_, "_NET_CLIENT_LIST").value_or(std::vector<xcb_window_t>());
     }
 
     std::vector<xcb_window_t> rootChildren()
@@ -85,7 +107,8 @@ public:
 
     std::vector<WindowFacts> topLevelWindows()
     {
-        std::vector<xcb_window_t> ids = managedClients().value_or(std::vector<xcb_window_t>());
+        // Without a manager the server has handed every client window back to the root.
+        std::vector<xcb_window_t> ids = managedClients();
         if (ids.empty()) {
             ids = rootChildren();
         }

@@ -2,6 +2,7 @@
 
 #include "ChildPath.h"
 #include "RunningProgram.h"
+#include "TestSandbox.h"
 #include "Waiting.h"
 
 #include <cstdlib>
@@ -13,6 +14,9 @@
 #include <windows.h>
 #else
 #include "X11Desktop.h"
+
+#include <fstream>
+#include <optional>
 #endif
 
 namespace {
@@ -82,6 +86,69 @@ TEST_F(TopLevelWindows, BringsAProcessWindowToTheFront)
         5s));
 #endif
 }
+
+#ifndef _WIN32
+// A display of the test's own with a window manager, so that the manager can be killed without
+// disturbing the tests that share the usual display. DISPLAY points at it while it lives.
+class PrivateDisplay final {
+public:
+    PrivateDisplay()
+        : fFolder(makeTestFolder("private-display"))
+        , fServer("/bin/sh",
+                  {"-c", "exec Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>\"$0\"",
+                   (fFolder / "display").string()})
+        , fFormerDisplay(std::getenv("DISPLAY"))
+    {
+        std::string number;
+        waitUntil(
+            [&] {
+                std::ifstream file(fFolder / "display");
+                return std::getline(file, number) && !number.empty();
+            },
+            10s);
+        ::setenv("DISPLAY", (":" + number).c_str(), 1);
+        // openbox runs its start-up command once it manages windows; a window mapped earlier,
+        // even after it named itself on the root window, may be left unmapped.
+        const std::filesystem::path ready = fFolder / "manager-ready";
+        fManager.emplace("/usr/bin/openbox",
+                         std::vector<std::string>{"--sm-disable", "--startup",
+                                                  "touch '" + ready.string() + "'"});
+        fManagerReady = waitUntil([&] { return std::filesystem::exists(ready); }, 10s);
+    }
+    ~PrivateDisplay()
+    {
+        fManager.reset();
+        ::setenv("DISPLAY", fFormerDisplay.c_str(), 1);
+    }
+    PrivateDisplay(const PrivateDisplay&) = delete;
+    PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+
+    bool managerReady() const { return fManagerReady; }
+    void killWindowManager() { fManager->kill(); }
+
+private:
+    std::filesystem::path fFolder;
+    RunningProgram fServer;
+    std::string fFormerDisplay;
+    std::optional<RunningProgram> fManager;
+    bool fManagerReady = false;
+};
+
+TEST_F(TopLevelWindows, AWindowManagerThatWasKilledLeavesNoStaleListBehind)
+{
+    PrivateDisplay display;
+    ASSERT_TRUE(display.managerReady()) << "openbox did not start";
+    RunningProgram before(childProgram(), {"window", "visible"});
+    ASSERT_EQ(waitForWindows(before.pid()).size(), 1u);
+
+    // The killed manager's client list stays on the root window and names only the old window.
+    display.killWindowManager();
+    EXPECT_FALSE(x11desktop::windowManagerRuns());
+    RunningProgram after(childProgram(), {"window", "visible"});
+    EXPECT_EQ(waitForWindows(after.pid()).size(), 1u);
+    EXPECT_EQ(platform::visibleTopLevelWindows(before.pid()).size(), 1u);
+}
+#endif
 
 #ifdef _WIN32
 TEST_F(TopLevelWindows, RestoresAMinimisedWindowAndStillCountsItAsVisible)

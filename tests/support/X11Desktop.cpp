@@ -55,15 +55,21 @@ bool available()
 
 bool windowManagerRuns()
 {
+    // A manager that ended leaves its root properties behind; its check window is gone.
     const Connection x;
     const auto check = x.windows(x.root(), "_NET_SUPPORTING_WM_CHECK");
-    return check && !check->empty();
+    if (!check || check->empty()) {
+        return false;
+    }
+    const auto own = x.windows(check->front(), "_NET_SUPPORTING_WM_CHECK");
+    return own && !own->empty() && own->front() == check->front();
 }
 
 std::vector<platform::WindowHandle> stackingOrder()
 {
     Connection x;
-    if (const auto managed = x.windows(x.root(), "_NET_CLIENT_LIST_STACKING")) {
+    if (const auto managed =
+            windowManagerRuns() ? x.windows(x.root(), "_NET_CLIENT_LIST_STACKING") : std::nullopt) {
         return *managed;
     }
     std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
