@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "SubstringIndex.h"
 #include "platform/Processes.h"
 
 TCommandLine::TCommandLine(QString rawLine, QStringList parameters)
@@ -61,10 +62,15 @@ QString joinAllParams()
 
 QString joinUniqueParams(const QStringList& texts)
 {
+    // Searching the whole result again for every text would grow with the count of texts times
+    // their length; the index keeps it to their length.
     QString result;
+    TSubstringIndex joined;
     for (const QString& text : texts) {
-        if (text.isEmpty() || !result.contains(text, Qt::CaseSensitive)) {
-            result += u' ' + text;
+        if (text.isEmpty() || !joined.contains(text)) {
+            const QString piece = u' ' + text;
+            result += piece;
+            joined.append(piece);
         }
     }
     return result.isEmpty() ? result : result.mid(1);

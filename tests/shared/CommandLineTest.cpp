@@ -5,8 +5,10 @@
 #include "TestSandbox.h"
 #include "shared/LaunchIdentity.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace {
 
@@ -103,6 +105,55 @@ INSTANTIATE_TEST_SUITE_P(
                              QStringLiteral("abc ABC")},
                     JoinCase{"TwoEmptyTexts", {QString(), QString()}, QStringLiteral(" ")}),
     [](const testing::TestParamInfo<JoinCase>& info) { return info.param.name; });
+
+TEST(JoinUniqueParamsAtLarge, AgreesWithSearchingEverythingJoinedBefore)
+{
+    // A few letters and blanks, so that texts often occur inside, and across, earlier ones.
+    std::mt19937 random(20261214);
+    const QString letters = QStringLiteral("ab \u00e9");
+    const auto randomText = [&] {
+        QString text;
+        for (int length = static_cast<int>(random() % 7); length > 0; --length) {
+            text += letters[static_cast<qsizetype>(random() % letters.size())];
+        }
+        return text;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        QStringList texts;
+        for (int count = 1 + static_cast<int>(random() % 12); count > 0; --count) {
+            texts << randomText();
+        }
+        QString expected;
+        for (const QString& text : texts) {
+            if (text.isEmpty() || !expected.contains(text)) {
+                expected += u' ' + text;
+            }
+        }
+        ASSERT_EQ(joinUniqueParams(texts), expected.mid(1)) << texts.join(u'|').toStdString();
+    }
+}
+
+TEST(JoinUniqueParamsAtLarge, ManyParametersTakeTimeInProportionToTheirLength)
+{
+#ifdef __SANITIZE_THREAD__
+    GTEST_SKIP() << "the thread checker slows memory-heavy code too much for a time limit";
+#endif
+    // Searching all that was joined again for each of 80,000 parameters took about 17 s.
+    QStringList texts;
+    for (int i = 0; i < 80000; ++i) {
+        texts << QStringLiteral("/P%1").arg(i);
+        if (i % 1000 == 0) {
+            texts << QStringLiteral("/P1");
+        }
+    }
+    QElapsedTimer clock;
+    clock.start();
+    const QString joined = joinUniqueParams(texts);
+    EXPECT_LT(clock.elapsed(), 8000);
+    EXPECT_TRUE(joined.startsWith(QStringLiteral("/P0 /P1 /P2 ")));
+    EXPECT_TRUE(joined.endsWith(QStringLiteral(" /P79999")));
+    EXPECT_EQ(joined.count(u' '), 80000 - 1);
+}
 
 TEST(CommandLine, TokenIsACaseSensitiveSubstringOfTheRawLine)
 {
