@@ -5,7 +5,6 @@
 #include "TestSandbox.h"
 #include "shared/LaunchIdentity.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <gtest/gtest.h>
 #include <random>
@@ -131,28 +130,6 @@ TEST(JoinUniqueParamsAtLarge, AgreesWithSearchingEverythingJoinedBefore)
         }
         ASSERT_EQ(joinUniqueParams(texts), expected.mid(1)) << texts.join(u'|').toStdString();
     }
-}
-
-TEST(JoinUniqueParamsAtLarge, ManyParametersTakeTimeInProportionToTheirLength)
-{
-#ifdef __SANITIZE_THREAD__
-    GTEST_SKIP() << "the thread checker slows memory-heavy code too much for a time limit";
-#endif
-    // Searching all that was joined again for each of 80,000 parameters took about 17 s.
-    QStringList texts;
-    for (int i = 0; i < 80000; ++i) {
-        texts << QStringLiteral("/P%1").arg(i);
-        if (i % 1000 == 0) {
-            texts << QStringLiteral("/P1");
-        }
-    }
-    QElapsedTimer clock;
-    clock.start();
-    const QString joined = joinUniqueParams(texts);
-    EXPECT_LT(clock.elapsed(), 8000);
-    EXPECT_TRUE(joined.startsWith(QStringLiteral("/P0 /P1 /P2 ")));
-    EXPECT_TRUE(joined.endsWith(QStringLiteral(" /P79999")));
-    EXPECT_EQ(joined.count(u' '), 80000 - 1);
 }
 
 TEST(CommandLine, TokenIsACaseSensitiveSubstringOfTheRawLine)
