@@ -5,6 +5,7 @@
 #include "shared/LaunchIdentity.h"
 #include "shared/LauncherPaths.h"
 #include "shared/MessageBox.h"
+#include "shared/RunLog.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -26,6 +27,7 @@ int TLauncher::run(const TCommandLine& commandLine, const QString& launcherExecu
 {
     // The updater that asked for the restart is on its way out: give it about a second.
     if (commandLine.hasToken(restartToken)) {
+        const TRunPhase wait(QStringLiteral("espera del actualizador anterior"));
         for (int check = 1; check <= restartChecks && isUpdaterRunning(fInstances); ++check) {
             if (check < restartChecks) {
                 QThread::msleep(static_cast<unsigned long>(fRestartPause.count()));
@@ -47,7 +49,9 @@ int TLauncher::run(const TCommandLine& commandLine, const QString& launcherExecu
     }
     // Without an updater in the repository (or with the running copy locked) the copy already
     // in boot/shared is started.
+    TRunPhase copy(QStringLiteral("copia del actualizador"));
     copyFromRepository(paths, updaterRepositoryFolder, updaterExeName);
+    copy.finish();
     if (!QDir::setCurrent(paths.sharedPath)) {
         throw std::runtime_error(
             (QStringLiteral("No se pudo entrar en la carpeta ") + paths.sharedPath).toStdString());

@@ -8,6 +8,7 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral(VOLTARI_VERSION));
     bindWidgetMessageBoxes();
     const TAppInstances instances(appInstanceId);
     return runGuarded(QStringLiteral("Brevant"), [&] {

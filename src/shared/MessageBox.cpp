@@ -1,5 +1,7 @@
 #include "MessageBox.h"
 
+#include "RunLog.h"
+
 #include <QCoreApplication>
 #include <QTextStream>
 
@@ -18,6 +20,9 @@ void TMessageBox::setPresenter(Presenter newPresenter)
 
 void TMessageBox::show(Icon icon, const QString& caption, const QString& text)
 {
+    static const char* const kinds[] = {"mensaje", "información", "aviso", "error"};
+    TRunLog::write(QStringLiteral("caja de %1 \"%2\": %3")
+                       .arg(QString::fromUtf8(kinds[static_cast<int>(icon)]), caption, text));
     if (presenter()) {
         presenter()(icon, caption, text);
         return;

@@ -1,15 +1,23 @@
 #include "ProgramGuard.h"
 
+#include "CommandLine.h"
 #include "HandlerGuard.h"
 #include "MessageBox.h"
+#include "RunLog.h"
+
+#include <QCoreApplication>
 
 int runGuarded(const QString& caption, const std::function<int()>& body)
 {
+    TRunLog::begin(caption, QCoreApplication::applicationVersion(),
+                   TCommandLine::current().params());
+    int exitCode = 1;
     try {
-        return body();
+        exitCode = body();
     } catch (...) {
         TMessageBox::show(TMessageBox::Icon::Error, caption,
                           errorMessage(std::current_exception()));
     }
-    return 1;
+    TRunLog::end(exitCode);
+    return exitCode;
 }

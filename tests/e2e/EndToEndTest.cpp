@@ -17,12 +17,55 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The user's run log, each line without its time and process: "program: text".
+QStringList runLogLines()
+{
+    QStringList lines;
+    const QString log =
+        qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Imbriq S.A./Voltari/voltari.log");
+    for (const QString& line : QString::fromUtf8(readTestFile(log)).split(u'\n')) {
+        lines << line.section(u' ', 3);
+    }
+    return lines;
+}
+
+// Each expected line starts a line of the log, in this order.
+void expectInOrder(const QStringList& lines, const QStringList& starts)
+{
+    qsizetype at = 0;
+    for (const QString& start : starts) {
+        while (at < lines.size() && !lines[at].startsWith(start)) {
+            ++at;
+        }
+        ASSERT_LT(at, lines.size())
+            << "not in the run log (in this order): " << start.toStdString() << "\n"
+            << lines.join(u'\n').toStdString();
+    }
+}
+
 TEST_F(EndToEnd, AFirstRunDownloadsTheReleaseAndStartsTheClientFromItsVersionFolder)
 {
     const platform::ProcessId client = runToClient();
     ASSERT_NE(client, 0u);
     expectClientOfTheVersionFolder(client);
     expectReleaseLaidOut();
+
+    const QStringList log = runLogLines();
+    expectInOrder(
+        log, {QStringLiteral("Brevant: inicio de Brevant"),
+              QStringLiteral("Brevant: fin de Brevant: código de salida 0"),
+              QStringLiteral("Voltari.bootstrap: inicio de Voltari.bootstrap"),
+              QStringLiteral("Voltari.bootstrap: fase selección: "),
+              QStringLiteral("Voltari.bootstrap: elegidos: base STANDIN, esquema EMPRESA1"),
+              QStringLiteral("Voltari.bootstrap: receta pedida a ") + fServiceUrl,
+              QStringLiteral("Voltari.bootstrap: Bajando Artefactos..."),
+              QStringLiteral("Voltari.bootstrap: fase descargas: "),
+              QStringLiteral("Voltari.bootstrap: resultado: tpeOk"),
+              QStringLiteral("Voltari.bootstrap: cliente iniciado"),
+              QStringLiteral("Voltari.bootstrap: fin de Voltari.bootstrap: código de salida 0")});
+    const QString all = log.join(u'\n');
+    EXPECT_FALSE(all.contains(launchToken));
+    EXPECT_FALSE(all.contains(QStringLiteral("KESTRUM"), Qt::CaseInsensitive));
 }
 
 TEST_F(EndToEnd, WithTheServerStoppedTheStoredRecipeAndTheRepositoryServe)
@@ -91,6 +134,11 @@ TEST_F(EndToEnd, ADamagedArtefactEndsInAnErrorBoxAndTheSelectionOpensAgain)
                 shown.contains(QStringLiteral("reportes *SHA1 ERROR!")))
         << shown.toStdString();
     press(box, QStringLiteral("Return"));
+    expectInOrder(runLogLines(),
+                  {QStringLiteral("Voltari.bootstrap: resultado: tpeCorrompido: No es posible "
+                                  "descargar correctamente"),
+                   QStringLiteral("Voltari.bootstrap: caja de error \"Voltari.bootstrap\": No es "
+                                  "posible descargar correctamente")});
 
     const platform::WindowHandle again = waitForWindow(updater, selectionTitle);
     ASSERT_NE(again, 0u) << "the selection did not open again";

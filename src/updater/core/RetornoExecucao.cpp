@@ -59,3 +59,11 @@ TRetornoExecucao& TRetornoExecucao::setMensagem(TTPExecucao aTipoExecucao,
     }
     return *this;
 }
+
+QString outcomeName(TTPExecucao outcome)
+{
+    static const char* const names[] = {"tpeOk",           "tpeSemConexao", "tpeEmExecucao",
+                                        "tpeSemReceita",   "tpeCorrompido", "tpeSemEspacio",
+                                        "tpeSemArtefatos", "tpeModoLocal",  "tpeReloadApp"};
+    return QString::fromLatin1(names[static_cast<int>(outcome)]);
+}

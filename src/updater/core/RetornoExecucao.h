@@ -16,6 +16,9 @@ enum class TTPExecucao {
     tpeReloadApp
 };
 
+// The outcome's name as the code spells it ("tpeOk"), for the run log.
+QString outcomeName(TTPExecucao outcome);
+
 // The outcome of an update run and the text the user is shown for it.
 class TRetornoExecucao final {
 public:

@@ -6,6 +6,7 @@
 #include "shared/InstanceQueries.h"
 #include "shared/LaunchIdentity.h"
 #include "shared/MessageBox.h"
+#include "shared/RunLog.h"
 
 #include <QCoreApplication>
 #include <mutex>
@@ -25,6 +26,12 @@ std::mutex& instanceLock()
 {
     static std::mutex lock;
     return lock;
+}
+
+QString configurationKindName(TTipoConfiguracao kind)
+{
+    static const char* const names[] = {"automática", "del TNS", "manual"};
+    return QString::fromUtf8(names[static_cast<int>(kind)]);
 }
 
 void splashLine(const QString& text, int aPos = 0, int aMax = 0)
@@ -93,19 +100,38 @@ bool TVoltariManager::selectDatabase(bool aAbreParaSelecao)
         connection().schema = restartSchema;
     }
     const SelectionDialog& dialog = selectionDialog();
-    return dialog && dialog(connection(), aAbreParaSelecao);
+    TRunPhase phase(QStringLiteral("selección"));
+    if (!dialog || !dialog(connection(), aAbreParaSelecao)) {
+        TRunLog::write(QStringLiteral("selección cancelada"));
+        return false;
+    }
+    phase.finish();
+    const TSQLOracleConnection& chosen = connection();
+    TRunLog::write(QStringLiteral("elegidos: base %1, esquema %2, servidor %3 puerto %4 (%5)")
+                       .arg(chosen.logonDatabase, chosen.schema, chosen.ip)
+                       .arg(chosen.porta)
+                       .arg(configurationKindName(chosen.TipoConfiguracao)));
+    return true;
 }
 
 TVoltariManager::CycleEnd TVoltariManager::updateAndRun()
 {
     splashLine(QStringLiteral("probando repository ") + connection().schema);
+    TRunPhase update(QStringLiteral("actualización"));
     const TRetornoExecucao r = fservice->updateRepository(connection().schema);
+    update.finish();
+    TRunLog::write(QStringLiteral("resultado: ") + outcomeName(r.TipoExecucao()) +
+                   (r.Mensagem().isEmpty() ? QString() : QStringLiteral(": ") + r.Mensagem()));
     switch (r.TipoExecucao()) {
     case TTPExecucao::tpeOk: {
         TfSplashWindow::SetMarquee();
         splashLine(QStringLiteral("Aguarde..."), 100, 100);
+        TRunPhase handOver(QStringLiteral("inicio del cliente"));
         const QString errors =
             fservice->ExecuteBrevant(fCommandLine.joinedParams() + QStringLiteral(" /MONITOR"));
+        handOver.finish();
+        TRunLog::write(errors.isEmpty() ? QStringLiteral("cliente iniciado")
+                                        : QStringLiteral("cliente: ") + errors);
         if (!errors.isEmpty()) {
             TMessageBox::showError(r.Mensagem() + QStringLiteral(" - ") + errors);
         }

@@ -6,6 +6,7 @@
 #include "shared/ExecApp.h"
 #include "shared/InstanceQueries.h"
 #include "shared/LaunchIdentity.h"
+#include "shared/RunLog.h"
 
 #include <QDir>
 #include <QScopeGuard>
@@ -38,11 +39,20 @@ TRetornoExecucao TVoltariService::updateRepository(const QString& aSchemaName)
     if (isBrevantRunning(fInstances)) {
         return result.setMensagem(TTPExecucao::tpeEmExecucao);
     }
+    TRunPhase schemaPhase(QStringLiteral("versión del esquema"));
     fConfigSchema = getConfiguracaoDoSchema();
+    schemaPhase.finish();
+    TRunLog::write(QStringLiteral("esquema %1: producto %2, versión %3, servicio %4")
+                       .arg(aSchemaName, fConfigSchema.produto, fConfigSchema.productversion,
+                            fConfigSchema.servicoappurl));
     TfSplashWindow::SetAppInfo(fConfigSchema.servicoappurl, fConfigSchema.productversion);
 
+    TRunPhase recipePhase(QStringLiteral("receta"));
     TReceitaRestResult receita =
         getRemoteRecipe(fConfigSchema.produto, fConfigSchema.productversion);
+    if (!receita.MensagemErroServidor.isEmpty()) {
+        TRunLog::write(QStringLiteral("receta del servicio: ") + receita.MensagemErroServidor);
+    }
     if (!receita.MensagemErroServidor.isEmpty() || receita.artefatos.isEmpty()) {
         splashLine(QStringLiteral("¡¡Imposible Bajar Recetas!!"));
         splashLine(QStringLiteral("buscando recetas locales..."));
@@ -56,7 +66,9 @@ TRetornoExecucao TVoltariService::updateRepository(const QString& aSchemaName)
                      fConfigSchema.productversion});
         }
         receita = std::move(*local);
+        TRunLog::write(QStringLiteral("receta tomada de la base local"));
     }
+    recipePhase.finish();
     if (!receita.MensagemErroServidor.isEmpty()) {
         return result.setMensagem(TTPExecucao::tpeSemReceita,
                                   {produtoBrevant, aSchemaName, receita.MensagemErroServidor});
@@ -72,7 +84,9 @@ TRetornoExecucao TVoltariService::updateRepository(const QString& aSchemaName)
                  receita.receita.versaoProduto + QStringLiteral("'")});
     }
     fFileManager.createRootVersionPath(receita.receita.versaoProduto);
+    TRunPhase downloadPhase(QStringLiteral("descargas"));
     const TDownloadOutcome downloaded = getRestClient().downloadFileThread(receita, fFileManager);
+    downloadPhase.finish();
     if (downloaded.diskFull) {
         splashLine(QStringLiteral("¡¡Disco lleno!!"));
         return result.setMensagem(TTPExecucao::tpeSemEspacio,
@@ -93,7 +107,9 @@ TRetornoExecucao TVoltariService::updateRepository(const QString& aSchemaName)
 
     splashLine(QStringLiteral("expandiendo versión ") + receita.receita.produtoID +
                QStringLiteral(" ") + receita.receita.versaoProduto);
+    TRunPhase versionPhase(QStringLiteral("carpeta de la versión"));
     makeVersion(receita);
+    versionPhase.finish();
     if (receita.receita.produtoID.isEmpty()) {
         return result.setMensagem(TTPExecucao::tpeSemReceita,
                                   {fConfigSchema.produto, aSchemaName, QString()});

@@ -10,6 +10,7 @@
 #include "records/SplashWindow.h"
 #include "records/VoltariConnectionFactory.h"
 #include "shared/EventWait.h"
+#include "shared/RunLog.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -71,6 +72,7 @@ TReceitaRestResult TClientRest::getReceita(const QString& aProductId, const QStr
                             .paramValue(QStringLiteral("{produtoId}"), aProductId)
                             .paramValue(QStringLiteral("{version}"), aVersion)
                             .toString();
+    TRunLog::write(QStringLiteral("receta pedida a ") + url);
     QNetworkRequest request{QUrl(url)};
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     const QByteArray body = fRequests.get(request);

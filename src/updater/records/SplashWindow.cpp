@@ -1,6 +1,7 @@
 #include "SplashWindow.h"
 
 #include "shared/InstanceQueries.h"
+#include "shared/RunLog.h"
 
 #include <QCoreApplication>
 
@@ -27,6 +28,7 @@ void TfSplashWindow::setViewFactory(ViewFactory factory)
 
 void TfSplashWindow::ShowSplash(const QString& action, bool aNewLine, int aPos, int aMax)
 {
+    TRunLog::splashLine(action, aNewLine);
     if (!splashEnabled() || !state().factory) {
         return;
     }

@@ -3,10 +3,12 @@
 //   env FILE           writes its environment, entries separated by NUL
 //   register TITLE [LIMIT]  registers in the instance registry and shows a window
 //   exec PROGRAM       starts PROGRAM through the process runner and ends at once
+//   log COUNT MAXSIZE  writes COUNT lines to the run log, rotating it at MAXSIZE bytes
 #include "shared/AppInstances.h"
 #include "shared/CommandLine.h"
 #include "shared/ExecApp.h"
 #include "shared/LaunchIdentity.h"
+#include "shared/RunLog.h"
 
 #include <QApplication>
 #include <QFile>
@@ -55,6 +57,14 @@ int main(int argc, char* argv[])
         window.resize(300, 150);
         window.show();
         return app.exec();
+    }
+    if (mode == u"log") {
+        TRunLog::setLimits(arguments.value(3).toLongLong(), 50);
+        const int count = arguments.value(2).toInt();
+        for (int line = 0; line < count; ++line) {
+            TRunLog::write(QStringLiteral("línea %1 de %2").arg(line).arg(count));
+        }
+        return 0;
     }
     if (mode == u"exec") {
         TExecApp runner;
