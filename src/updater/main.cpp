@@ -4,13 +4,36 @@
 #include "dbconfig/ui/DesktopWebBrowser.h"
 #include "shared/InstanceQueries.h"
 #include "shared/ProgramGuard.h"
+#include "shared/RunLog.h"
 #include "shared/widgets/WidgetMessageBoxes.h"
 #include "tns/ui/SelecaoBase.h"
 
 #include <QApplication>
+#include <algorithm>
+
+namespace {
+
+// The support bundle needs no window and no display: an administrator may ask for it from a
+// remote shell.
+int writeSupportBundle(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Voltari.bootstrap"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VOLTARI_VERSION));
+    TRunLog::setEcho(true);
+    return runGuarded(QCoreApplication::applicationName(), [] {
+        return runSupportBundleEntry(TCommandLine::current(),
+                                     QCoreApplication::applicationFilePath());
+    });
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
+    if (std::find(argv, argv + argc, supportBundleParam.toStdString()) != argv + argc) {
+        return writeSupportBundle(argc, argv);
+    }
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Voltari.bootstrap"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VOLTARI_VERSION));

@@ -11,3 +11,12 @@ class TCommandLine;
 // here with exit code 0) and runs `initialize`. Answers the exit code.
 int runUpdaterEntry(const TCommandLine& commandLine, const QString& executable,
                     TAppInstances& instances, const std::function<void()>& initialize);
+
+// The parameter that asks for the support bundle instead of a run, optionally followed by the
+// zip's name.
+inline const QString supportBundleParam = QStringLiteral("--support-bundle");
+
+// The support bundle's entry: without a window, writes the bundle of the installation the
+// program's folder belongs to (to the file after supportBundleParam, else the default name) and
+// prints where. Refuses to run without the launch token, as the normal entry does (exit code 2).
+int runSupportBundleEntry(const TCommandLine& commandLine, const QString& executable);

@@ -1,13 +1,16 @@
 #include "SelecaoBase.h"
 
 #include "FFormTNSEditor.h"
+#include "core/SupportBundle.h"
 #include "dbconfig/ui/FormConfiguraIp.h"
+#include "distribution/FileManager.h"
 #include "distribution/VoltariSQLite.h"
 #include "platform/UserFolders.h"
 #include "records/DTPRegistry.h"
 #include "shared/HandlerGuard.h"
 #include "shared/MessageBox.h"
 #include "shared/widgets/DialogOwner.h"
+#include "shared/widgets/FileDialogs.h"
 #include "tns/DefaultTnsFile.h"
 #include "tns/TNSApi.h"
 
@@ -151,7 +154,11 @@ TfSelecaoBase::TfSelecaoBase(QWidget* owner)
     btnConfiguraIP->setToolTip(QStringLiteral("Configuración del IP"));
     btnTNSEditor = new QPushButton(QStringLiteral("TNS Editor"), cxGroupDevOps);
     btnTNSEditor->setObjectName(QStringLiteral("btnTNSEditor"));
-    for (QPushButton* button : {btnLoadTns, btnConfiguraIP, btnTNSEditor}) {
+    btnSupportBundle = new QPushButton(QStringLiteral("Soporte"), cxGroupDevOps);
+    btnSupportBundle->setObjectName(QStringLiteral("btnSupportBundle"));
+    btnSupportBundle->setToolTip(QStringLiteral("Guardar un paquete de soporte (registros, "
+                                                "configuración, base local, repositorio)"));
+    for (QPushButton* button : {btnLoadTns, btnConfiguraIP, btnTNSEditor, btnSupportBundle}) {
         button->setAutoDefault(false);
     }
     connect(btnLoadTns, &QPushButton::clicked, this, &TfSelecaoBase::btnLoadTnsClick);
@@ -159,10 +166,13 @@ TfSelecaoBase::TfSelecaoBase(QWidget* owner)
             guarded(this, &TfSelecaoBase::btnConfiguraIPClick));
     connect(btnTNSEditor, &QPushButton::clicked, this,
             guarded(this, &TfSelecaoBase::btnTNSEditorClick));
+    connect(btnSupportBundle, &QPushButton::clicked, this,
+            guarded(this, &TfSelecaoBase::btnSupportBundleClick));
     auto* devOpsRow = new QHBoxLayout(cxGroupDevOps);
     devOpsRow->addWidget(btnLoadTns);
     devOpsRow->addWidget(btnConfiguraIP);
     devOpsRow->addWidget(btnTNSEditor);
+    devOpsRow->addWidget(btnSupportBundle);
     devOpsRow->addStretch();
 
     MemoLog = new QPlainTextEdit(this);
@@ -530,6 +540,21 @@ void TfSelecaoBase::btnTNSEditorClick()
 void TfSelecaoBase::btnConfiguraIPClick()
 {
     fConfiguraIp->exec();
+}
+
+void TfSelecaoBase::btnSupportBundleClick()
+{
+    const QString zip = TFileDialogs::getSaveFileName(
+        this, QStringLiteral("Guardar paquete de soporte"), TSupportBundle::defaultFileName(),
+        QStringLiteral("Archivos zip (*.zip)"), QStringLiteral("zip"));
+    if (zip.isEmpty()) {
+        return;
+    }
+    TSupportBundle::write(zip, TFileManager());
+    const QString saved =
+        QStringLiteral("Paquete de soporte guardado en: ") + QDir::toNativeSeparators(zip);
+    AddLog(saved);
+    TMessageBox::show(TMessageBox::Icon::Information, windowTitle(), saved);
 }
 
 void TfSelecaoBase::btnLoadTnsClick()

@@ -72,6 +72,7 @@ private:
     void btnTNSEditorClick();
     void btnConfiguraIPClick();
     void btnLoadTnsClick();
+    void btnSupportBundleClick();
 
     QString fTnsFileName;
     TOracleApi oracleApi;
@@ -94,5 +95,6 @@ private:
     QPushButton* btnLoadTns;
     QPushButton* btnConfiguraIP;
     QPushButton* btnTNSEditor;
+    QPushButton* btnSupportBundle;
     QPlainTextEdit* MemoLog;
 };
