@@ -10,17 +10,20 @@
 #include "dbconfig/ui/FormConfiguraIp.h"
 #include "distribution/VoltariSQLite.h"
 #include "records/DTPRegistry.h"
+#include "shared/widgets/FileDialogs.h"
 #include "tns/DefaultTnsFile.h"
 #include "tns/ui/FFormTNSEditor.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
@@ -333,6 +336,36 @@ TEST_F(Selection, TheFourthDoubleClickOpensDevOps)
     child<QPushButton>(&dialog, "btnLoadTns")->click();
     EXPECT_EQ(logMessages(dialog).last(),
               QStringLiteral("Opción no más disponible - Utilice el TNS Editor"));
+}
+
+TEST_F(Selection, TheDevOpsSupportButtonSavesABundleWhereTheUserChose)
+{
+    writeTns({QStringLiteral("STANDIN")});
+    const QString zip = QDir::homePath() + QStringLiteral("/soporte/paquete.zip");
+    QDir().mkpath(QDir::homePath() + QStringLiteral("/soporte"));
+    TFileDialogs::Request asked;
+    TFileDialogs::setAnswerer([&](const TFileDialogs::Request& request) {
+        asked = request;
+        return zip;
+    });
+    const auto answerer = qScopeGuard([] { TFileDialogs::setAnswerer({}); });
+    MessageBoxRecorder boxes;
+    TfSelecaoBase dialog;
+    dialog.initFromConnection(TSQLOracleConnection());
+    dialog.show();
+    for (int click = 1; click <= 4; ++click) {
+        QTest::mouseDClick(child<QLabel>(&dialog, "ImageInstancia"), Qt::LeftButton);
+    }
+    auto* button = child<QPushButton>(&dialog, "btnSupportBundle");
+    ASSERT_TRUE(button->isVisible());
+    button->click();
+
+    EXPECT_EQ(asked.kind, TFileDialogs::Request::Kind::Save);
+    EXPECT_TRUE(asked.proposed.endsWith(QStringLiteral(".zip")));
+    ASSERT_TRUE(QFileInfo(zip).size() > 0);
+    const QString saved = QStringLiteral("Paquete de soporte guardado en: ") + zip;
+    EXPECT_EQ(logMessages(dialog).last(), saved);
+    EXPECT_EQ(boxes.texts, QStringList{saved});
 }
 
 struct ServerCase {
