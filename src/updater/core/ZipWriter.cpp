@@ -16,6 +16,17 @@ namespace {
                                  .toStdString());
 }
 
+// The archive's last error ends the attempt; nothing of it is left on the disk.
+[[noreturn]] void discardAndFail(const QString& path, zip_t* archive)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_error_set(&error, zip_error_code_zip(zip_get_error(archive)),
+                  zip_error_code_system(zip_get_error(archive)));
+    zip_discard(archive);
+    fail(path, &error);
+}
+
 } // namespace
 
 TZipWriter::TZipWriter(QString path)
@@ -48,20 +59,10 @@ void TZipWriter::close()
             if (source != nullptr) {
                 zip_source_free(source);
             }
-            zip_error_t error;
-            zip_error_init(&error);
-            zip_error_set(&error, zip_error_code_zip(zip_get_error(archive)),
-                          zip_error_code_system(zip_get_error(archive)));
-            zip_discard(archive);
-            fail(fPath, &error);
+            discardAndFail(fPath, archive);
         }
     }
     if (zip_close(archive) != 0) {
-        zip_error_t error;
-        zip_error_init(&error);
-        zip_error_set(&error, zip_error_code_zip(zip_get_error(archive)),
-                      zip_error_code_system(zip_get_error(archive)));
-        zip_discard(archive);
-        fail(fPath, &error);
+        discardAndFail(fPath, archive);
     }
 }

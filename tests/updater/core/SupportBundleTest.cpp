@@ -193,4 +193,18 @@ TEST_F(SupportBundle, WithoutANameItGoesToTheHomeFolderAndWithoutTheTokenNothing
     EXPECT_EQ(unzip(home + u'/' + written[0]).size(), 7u);
 }
 
+TEST_F(SupportBundle, AZipThatCannotBeWrittenEndsWithOneAndSaysWhy)
+{
+    const QString nowhere = fZip + QStringLiteral(".missing/soporte.zip");
+    ASSERT_EQ(writeBundle({supportBundleParam.toStdString(), nowhere.toStdString(),
+                           launchToken.toStdString()}),
+              1);
+    EXPECT_FALSE(QFileInfo::exists(nowhere));
+    QFile log(TRunLog::filePath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(
+        QString::fromUtf8(log.readAll())
+            .contains(QStringLiteral("No se pudo escribir el archivo \"%1\"").arg(nowhere)));
+}
+
 } // namespace
