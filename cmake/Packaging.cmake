@@ -8,6 +8,21 @@ install(TARGETS voltari_updater RUNTIME DESTINATION repository/BREVANT-BOOTSTRAP
 
 # `cpack` in the build folder makes a .deb (installing the root at /opt/imbriq-erp) and a .zip
 # (the root as a folder of its own).
+set(VOLTARI_DEB_ROOT /opt/imbriq-erp)
+# The users of the ERP client are members of this group, which the .deb makes and gives the root
+# to, so that the updater run by any of them can write there.
+set(VOLTARI_DEB_GROUP imbriq-erp)
+# The script that gives a root to the group, run by the postinst as root: it lives outside the
+# root, where members cannot replace it. Only the .deb holds it (component deb, see
+# PackagingGenerators.cmake); `cmake --install` and the .zip leave it out.
+set(VOLTARI_DEB_HELPERS /usr/lib/imbriq-erp)
+install(PROGRAMS ${CMAKE_CURRENT_LIST_DIR}/deb/share-installation
+        DESTINATION ${VOLTARI_DEB_HELPERS} COMPONENT deb EXCLUDE_FROM_ALL)
+foreach(script postinst postrm)
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/deb/${script}.in ${CMAKE_BINARY_DIR}/deb/${script}
+                   @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+                                          GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+endforeach()
 set(CPACK_PACKAGE_NAME voltari)
 set(CPACK_PACKAGE_VENDOR "Imbriq S.A.")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
@@ -20,7 +35,16 @@ set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
 # Only the .deb places the root under /opt; the .zip holds it as its top folder.
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/PackagingGenerators.cmake)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
-# The Qt, OpenSSL and curl packages the programs link, as dpkg-shlibdeps finds them.
+# The Qt, OpenSSL and curl packages the programs link, as dpkg-shlibdeps finds them, and what
+# they load at run time, which dpkg-shlibdeps cannot see: Qt's SQL drivers for the local store
+# (QSQLITE) and for the database where "OracleDriver" defaults to QPSQL. Qt's own packages hold
+# the other plugins they load (the X platform plugin, TLS). adduser makes the group.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, libqt6sql6-psql, adduser")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/deb/postinst
+                                       ${CMAKE_BINARY_DIR}/deb/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# Read by PackagingGenerators.cmake, which cpack reads with the CPACK_ variables only.
+set(CPACK_VOLTARI_DEB_ROOT ${VOLTARI_DEB_ROOT})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 include(CPack)

@@ -2,6 +2,7 @@
 #include "core/VoltariManager.h"
 #include "core/ui/SplashForm.h"
 #include "dbconfig/ui/DesktopWebBrowser.h"
+#include "platform/GroupSharing.h"
 #include "shared/InstanceQueries.h"
 #include "shared/ProgramGuard.h"
 #include "shared/RunLog.h"
@@ -35,6 +36,9 @@ int main(int argc, char* argv[])
         return writeSupportBundle(argc, argv);
     }
     QApplication app(argc, argv);
+    // In an installation its users' group shares (the updater's folder, boot/shared, tells), the
+    // store, downloads and version folders it makes stay writable by the other members.
+    platform::shareNewFilesWithGroupOf(QCoreApplication::applicationDirPath().toStdString());
     QCoreApplication::setApplicationName(QStringLiteral("Voltari.bootstrap"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VOLTARI_VERSION));
     bindWidgetMessageBoxes();

@@ -147,7 +147,14 @@ void Installation::serviceStopped()
 std::unique_ptr<RunningProgram>
 Installation::launch(const std::vector<std::string>& arguments) const
 {
-    return std::make_unique<RunningProgram>((fRoot + launcherExeName).toStdString(), arguments);
+    const std::string launcher = (fRoot + launcherExeName).toStdString();
+    if (fStartedThrough.empty()) {
+        return std::make_unique<RunningProgram>(launcher, arguments);
+    }
+    std::vector<std::string> command(fStartedThrough.begin() + 1, fStartedThrough.end());
+    command.push_back(launcher);
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return std::make_unique<RunningProgram>(fStartedThrough.front(), command);
 }
 
 QList<platform::ProcessId> Installation::registered(const QString& exeName) const

@@ -41,7 +41,7 @@ protected:
     // Points the update service at a port on 127.0.0.1 where nothing listens.
     static void serviceStopped();
 
-    // Starts the installation's launcher.
+    // Starts the installation's launcher, through fStartedThrough when that is set.
     std::unique_ptr<RunningProgram> launch(const std::vector<std::string>& arguments) const;
 
     // A registered process running `exeName` other than `other`, waiting up to 30 s; 0 when
@@ -69,5 +69,8 @@ protected:
     // The site's access log (see scripts/update-site).
     QString fSiteLog;
     QString fReport;
+    // A program and its options that start the launcher in their place (setpriv, to run it as
+    // another user); empty: the launcher is started directly.
+    std::vector<std::string> fStartedThrough;
     const TAppInstances fInstances{appInstanceId};
 };

@@ -233,6 +233,10 @@ TVoltariSQLite::Connection::Connection(const QString& fileName, std::chrono::mil
     : fName(uniqueConnectionName())
     , fDatabase(QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), fName))
 {
+    // SQLite makes a new database 0644 whatever the file creation mask, and its journals take
+    // the database's mode. Made here first, empty (SQLite's new database), the store takes the
+    // mask like the updater's other files: in an installation a group shares, writable by all.
+    QFile(fileName).open(QIODevice::WriteOnly | QIODevice::NewOnly);
     fDatabase.setDatabaseName(fileName);
     // A file another program holds is waited for a moment, never without end.
     fDatabase.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyWait.count()));

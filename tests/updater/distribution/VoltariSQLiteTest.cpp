@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <tuple>
 
 namespace {
@@ -204,6 +205,33 @@ TEST(VoltariSQLite, ANewFileHasTheFiveTablesAndTheBootStamp)
     const QDateTime stamp = QDateTime::fromString(config[0][1].toString(), Qt::ISODate);
     EXPECT_GE(stamp, before);
     EXPECT_LE(stamp, after);
+}
+
+// SQLite alone would make the store 0644 whatever the mask, so that in an installation a group
+// shares (mask 002) no other member could write it; its journal follows the store's mode.
+TEST(VoltariSQLite, ANewStoreAndItsJournalFollowTheFileCreationMask)
+{
+    const struct {
+        mode_t mask;
+        QFileDevice::Permissions groupWrite;
+    } cases[] = {{002, QFileDevice::WriteGroup}, {022, {}}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.mask);
+        const mode_t userMask = ::umask(row.mask);
+        const QString file = storeFile();
+        {
+            const auto store = storeThatWrote(file);
+            ASSERT_TRUE(QFileInfo::exists(file + QStringLiteral("-journal")));
+            for (const QString& name : QDir(QFileInfo(file).path()).entryList(QDir::Files)) {
+                EXPECT_EQ(QFileInfo(QFileInfo(file).dir(), name).permissions() &
+                              (QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                               QFileDevice::WriteOther),
+                          QFileDevice::ReadGroup | row.groupWrite)
+                    << name.toStdString();
+            }
+        }
+        ::umask(userMask);
+    }
 }
 
 TEST(VoltariSQLite, OpeningAgainOnlyUpdatesTheBootStamp)
