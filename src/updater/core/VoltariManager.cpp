@@ -106,7 +106,9 @@ TVoltariManager::CycleEnd TVoltariManager::updateAndRun()
         splashLine(QStringLiteral("Aguarde..."), 100, 100);
         const QString errors =
             fservice->ExecuteBrevant(fCommandLine.joinedParams() + QStringLiteral(" /MONITOR"));
-        if (!errors.isEmpty()) {
+        if (errors.isEmpty()) {
+            fservice->cleanUpInstallation();
+        } else {
             TMessageBox::showError(r.Mensagem() + QStringLiteral(" - ") + errors);
         }
         return CycleEnd::Finished;
