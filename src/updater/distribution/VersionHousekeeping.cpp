@@ -12,12 +12,13 @@
 #include <QSaveFile>
 #include <QSet>
 #include <algorithm>
-#include <optional>
 #include <vector>
 
 namespace {
 
 const QString sharedFolderName = QStringLiteral("shared");
+// A version folder on its way out; no version is ever named so.
+const QString setAsideSuffix = QStringLiteral(".borrando");
 const QString partialSuffix = QStringLiteral(".download");
 const QString validatorSuffix = QStringLiteral(".download.validator");
 
@@ -58,6 +59,23 @@ bool isRunFrom(const QString& folder, const QStringList& programs)
 bool isRealFolder(const QFileInfo& entry)
 {
     return entry.isDir() && !entry.isSymLink() && !entry.isJunction();
+}
+
+// Windows refuses to rename a folder while a program holds a file in it, a program of another
+// user that this one cannot inspect included: a folder set aside under another name is in no
+// one's use and only then removed, so no folder in use is left half removed. One that cannot be
+// removed entirely stays set aside for a later run.
+bool removeWhole(const QString& folder)
+{
+    QString aside = folder;
+    if (!folder.endsWith(setAsideSuffix)) {
+        aside += setAsideSuffix;
+        if (QFileInfo::exists(aside) || !QDir().rename(folder, aside)) {
+            return false;
+        }
+    }
+    QDir(aside).removeRecursively();
+    return !QFileInfo::exists(aside);
 }
 
 struct VersionFolder {
@@ -111,12 +129,17 @@ int TVersionHousekeeping::removeOldVersions(const QString& currentFolder) const
         QDir(fFiles.bootPath())
             .entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     std::vector<VersionFolder> others;
+    QStringList toRemove;
     bool currentSeen = false;
     for (const QFileInfo& entry : entries) {
         if (pathKey(entry.filePath()) == currentKey) {
             currentSeen = true;
-        } else if (isRealFolder(entry) &&
-                   entry.fileName().compare(sharedFolderName, Qt::CaseInsensitive) != 0) {
+        } else if (!isRealFolder(entry) ||
+                   entry.fileName().compare(sharedFolderName, Qt::CaseInsensitive) == 0) {
+            continue;
+        } else if (entry.fileName().endsWith(setAsideSuffix)) {
+            toRemove.append(entry.filePath());
+        } else {
             const QDateTime used = lastUse(entry.filePath());
             others.push_back(
                 {entry.filePath(), used.isValid(), used.isValid() ? used : entry.lastModified()});
@@ -131,17 +154,16 @@ int TVersionHousekeeping::removeOldVersions(const QString& currentFolder) const
     });
 
     const auto previousToKeep = static_cast<std::size_t>(std::max(fVersionsToKeep - 1, 0));
-    std::optional<QStringList> programs;
-    int removed = 0;
     for (std::size_t i = previousToKeep; i < others.size(); ++i) {
-        if (!programs) {
-            programs = runningPrograms();
-        }
-        if (isRunFrom(others[i].path, *programs)) {
-            continue;
-        }
-        QDir(others[i].path).removeRecursively();
-        if (!QFileInfo::exists(others[i].path)) {
+        toRemove.append(others[i].path);
+    }
+    if (toRemove.isEmpty()) {
+        return 0;
+    }
+    const QStringList programs = runningPrograms();
+    int removed = 0;
+    for (const QString& folder : std::as_const(toRemove)) {
+        if (!isRunFrom(folder, programs) && removeWhole(folder)) {
             ++removed;
         }
     }

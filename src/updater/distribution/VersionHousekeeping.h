@@ -42,8 +42,9 @@ public:
     // Removes, never touching boot/shared, anything outside boot and the repository, or the
     // updater in the repository:
     // - the version folders after the `versionsToKeep` last used ones (`currentFolder` always
-    //   among these), except folders from which a running program runs; a folder that cannot be
-    //   removed entirely stays for the next time;
+    //   among these), except folders from which a running program runs. Each is first renamed
+    //   to "<name>.borrando": one that cannot be (on Windows, a program holds a file in it)
+    //   stays whole, one that cannot be removed entirely stays so renamed for a later run;
     // - from the store, the recipes of versions that have no folder any more;
     // - repository files that neither a stored recipe nor `currentFileUris` lists, and that are
     //   not the SHA-1 companion of one that does, and partial downloads older than

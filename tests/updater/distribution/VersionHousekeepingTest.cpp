@@ -2,6 +2,7 @@
 
 #include "QtPrinting.h"
 #include "RunningProgram.h"
+#include "SizeLimitedFolder.h"
 #include "TestFiles.h"
 #include "TestSandbox.h"
 #include "Waiting.h"
@@ -145,6 +146,9 @@ TEST_P(VersionsKept, AreTheCurrentAndTheLastUsedOnes)
         handedOver(version);
     }
     writeTestFile(boot(QStringLiteral("legacy")) + QStringLiteral("/brevant.exe"), "client");
+    // What an earlier removal could not finish is no version: it goes whatever the count.
+    writeTestFile(boot(QStringLiteral("10.8.0.1.borrando")) + QStringLiteral("/reportes.dll"),
+                  "left over");
     // A link under boot leads out of the installation: neither it nor what it leads to goes.
     const QString outside = fWork + QStringLiteral("/outside");
     writeTestFile(outside + QStringLiteral("/keep.txt"), "not ours");
@@ -155,7 +159,7 @@ TEST_P(VersionsKept, AreTheCurrentAndTheLastUsedOnes)
         GetParam().kept + QStringList{current, QStringLiteral("link"), QStringLiteral("shared")};
     expected.sort();
     EXPECT_EQ(bootFolders(), expected);
-    EXPECT_EQ(outcome.versions, 5 - GetParam().kept.size() - 1);
+    EXPECT_EQ(outcome.versions, 6 - GetParam().kept.size() - 1);
     EXPECT_EQ(readTestFile(outside + QStringLiteral("/keep.txt")), "not ours");
     EXPECT_TRUE(QFileInfo::exists(fRoot + QStringLiteral("boot/shared/Voltari.db3")));
 }
@@ -201,6 +205,23 @@ TEST_F(Housekeeping, AFolderARunningProgramRunsFromStaysUntilTheProgramEnds)
     program.reset();
     EXPECT_EQ(runFor(1).versions, 1);
     EXPECT_FALSE(QFileInfo::exists(boot(old)));
+}
+
+// A folder the system does not let go of as a whole (here a disk of its own mounted on it; on
+// Windows, a file that a program of another user holds) stays whole, and only it.
+TEST_F(Housekeeping, AFolderThatCannotBeTakenAwayWholeStaysWhole)
+{
+    const QString held = QStringLiteral("10.0.0.1");
+    const QString older = QStringLiteral("10.1.0.1");
+    handedOver(held);
+    handedOver(older);
+    const SizeLimitedFolder disk(boot(held), 1024 * 1024);
+    if (!disk.mounted()) {
+        GTEST_SKIP() << disk.refusal().toStdString();
+    }
+    EXPECT_EQ(runFor(1).versions, 1);
+    EXPECT_EQ(bootFolders(), (QStringList{held, current, QStringLiteral("shared")}));
+    EXPECT_EQ(readTestFile(boot(held) + QStringLiteral("/brevant.exe")), "client");
 }
 
 TEST_F(Housekeeping, RepositoryFilesGoWhenNoRecipeListsThem)
