@@ -12,12 +12,6 @@
 #include <QThread>
 #include <stdexcept>
 
-namespace {
-
-const QString updaterRepositoryFolder = QStringLiteral("BREVANT-BOOTSTRAP/APP/Voltari.bootstrap");
-
-} // namespace
-
 TLauncher::TLauncher(const TAppInstances& instances, std::chrono::milliseconds restartPause)
     : fInstances(instances)
     , fRestartPause(restartPause)

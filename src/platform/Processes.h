@@ -14,6 +14,10 @@ ProcessId currentProcessId();
 // The ids of every running process, without a limit on their number.
 std::vector<ProcessId> runningProcessIds();
 
+// The full path of the program a process runs, as the system resolves it (links followed on
+// Linux); empty when the process does not exist or cannot be inspected.
+std::string executablePath(ProcessId pid);
+
 // The file name (no folder) of the program a process runs, for example "brevant.exe"; empty when
 // the process does not exist or cannot be inspected.
 std::string executableFileName(ProcessId pid);

@@ -90,7 +90,7 @@ std::vector<ProcessId> runningProcessIds()
     return ids;
 }
 
-std::string executableFileName(ProcessId pid)
+std::string executablePath(ProcessId pid)
 {
     std::string target(4096, '\0');
     const ssize_t length = ::readlink(procPath(pid, "exe").c_str(), target.data(), target.size());
@@ -104,7 +104,13 @@ std::string executableFileName(ProcessId pid)
     if (target.ends_with(deleted)) {
         target.resize(target.size() - deleted.size());
     }
-    return target.substr(target.rfind('/') + 1);
+    return target;
+}
+
+std::string executableFileName(ProcessId pid)
+{
+    const std::string path = executablePath(pid);
+    return path.substr(path.rfind('/') + 1);
 }
 
 bool isProcessAlive(ProcessId pid)

@@ -61,7 +61,7 @@ std::vector<ProcessId> runningProcessIds()
     return ids;
 }
 
-std::string executableFileName(ProcessId pid)
+std::string executablePath(ProcessId pid)
 {
     const ProcessHandle process = openRunning(pid);
     if (!process) {
@@ -79,7 +79,13 @@ std::string executableFileName(ProcessId pid)
         }
         path.resize(path.size() * 2);
     }
-    return narrow(path.substr(path.find_last_of(L"\\/") + 1));
+    return narrow(path);
+}
+
+std::string executableFileName(ProcessId pid)
+{
+    const std::string path = executablePath(pid);
+    return path.substr(path.find_last_of("\\/") + 1);
 }
 
 bool isProcessAlive(ProcessId pid)

@@ -18,3 +18,7 @@ inline const QString appInstanceId = QStringLiteral("FCF0FF11-A673-44D0-B7CA-9FB
 inline const QString brevantExeName = QStringLiteral("brevant.exe");
 inline const QString updaterExeName = QStringLiteral("Voltari.bootstrap.exe");
 inline const QString launcherExeName = QStringLiteral("Brevant.exe");
+
+// Where the repository holds the updater: the launcher renews boot/shared from it at every start.
+inline const QString updaterRepositoryFolder =
+    QStringLiteral("BREVANT-BOOTSTRAP/APP/Voltari.bootstrap");

@@ -16,7 +16,7 @@ create schema brevant;
 create table brevant.cfgdono (cnomedono varchar(30) primary key);
 insert into brevant.cfgdono values
     ('ERP01'), ('ERP02'), ('ERPNULL'), ('ERPSEMCFG'), ('ERPNOGRANT'), ('O''HARA'), ('FANTASMA'),
-    ('EMPRESA1');
+    ('EMPRESA1'), ('EMPRESA2'), ('EMPRESA3');
 
 -- A complete ERP schema, with the e-invoicing service.
 create schema erp01;
@@ -38,6 +38,15 @@ insert into erp02.solvane_configschema values ('BREVANT', 'http://127.0.0.1:8180
 create schema empresa1;
 create table empresa1.cfggera (cverscfg varchar(30));
 insert into empresa1.cfggera values ('10.2.0.1');
+
+-- Two more companies on later releases: a workstation that serves all three moves from one
+-- release to the next.
+create schema empresa2;
+create table empresa2.cfggera (cverscfg varchar(30));
+insert into empresa2.cfggera values ('10.2.0.2');
+create schema empresa3;
+create table empresa3.cfggera (cverscfg varchar(30));
+insert into empresa3.cfggera values ('10.2.0.3');
 
 -- A version that is NULL.
 create schema erpnull;
@@ -63,8 +72,8 @@ create schema "o'hara";
 create table "o'hara".solvane_configschema (produto varchar(30), servicoappurl varchar(200));
 
 create role :"logon_user" login password :'logon_password';
-grant usage on schema sys, brevant, erp01, erp02, empresa1, erpnull, erpsemcfg, erpnogrant,
-    erpsolto, "o'hara" to :"logon_user";
-grant select on all tables in schema sys, brevant, erp01, erp02, empresa1, erpnull, erpsemcfg,
-    erpsolto, "o'hara" to :"logon_user";
+grant usage on schema sys, brevant, erp01, erp02, empresa1, empresa2, empresa3, erpnull,
+    erpsemcfg, erpnogrant, erpsolto, "o'hara" to :"logon_user";
+grant select on all tables in schema sys, brevant, erp01, erp02, empresa1, empresa2, empresa3,
+    erpnull, erpsemcfg, erpsolto, "o'hara" to :"logon_user";
 grant select on public.all_tables to :"logon_user";

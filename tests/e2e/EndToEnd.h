@@ -26,9 +26,9 @@ protected:
     // A start from the desktop shortcut whose selection the user confirms: the launcher hands
     // over, the updater brings the release in and starts the client, then ends with exit code
     // 0. Answers the client's process id.
-    platform::ProcessId runToClient()
+    platform::ProcessId runToClient(const std::vector<std::string>& arguments = shortcutArguments)
     {
-        auto launcher = launch(shortcutArguments);
+        auto launcher = launch(arguments);
         EXPECT_EQ(launcher->waitForExit(std::chrono::seconds(30)), 0);
         const platform::ProcessId updater = confirmSelection();
         const platform::ProcessId client = waitForClient();

@@ -4,7 +4,9 @@
 #include "BoxText.h"
 #include "QtPrinting.h"
 #include "TestFiles.h"
+#include "TestSandbox.h"
 #include "Waiting.h"
+#include "distribution/FileManager.h"
 #include "shared/LaunchIdentity.h"
 
 #include <QDir>
@@ -116,6 +118,56 @@ TEST_F(EndToEnd, AnUpdaterKilledMidDownloadFetchesOnlyTheRestOnTheNextStart)
     EXPECT_EQ(served[1].status, 206);
     EXPECT_EQ(served[1].range, QStringLiteral("bytes=%1-").arg(kept));
     EXPECT_EQ(served[1].bytes, data.size() - kept);
+}
+
+// Three releases in a row, one per company of the workstation, while the client of another
+// user's session (a registry of its own) still runs from the first release's folder.
+TEST_F(EndToEnd, OlderVersionsGoOnceNoProgramRunsFromThem)
+{
+    const QString dropped = QStringLiteral("APP/lib/anterior.dll");
+    addToRelease(dropped, "only in the first release");
+    publish();
+    adopted::end(runToClient());
+    const QByteArray installedUpdater = readTestFile(fRoot + repositoryUpdater);
+
+    const QString otherSession = QString::fromStdString(makeTestFolder("other-session").string());
+    auto otherClient = std::make_unique<RunningProgram>(
+        (versionFolder() + u'/' + brevantExeName).toStdString(), std::vector<std::string>{},
+        std::vector<std::string>{"XDG_RUNTIME_DIR=" + otherSession.toStdString(),
+                                 "BREVANT_STANDIN_NO_WINDOW=1", "BREVANT_STANDIN_REPORT="});
+    const TAppInstances otherRegistry(appInstanceId, otherSession);
+    ASSERT_TRUE(waitUntil([&] { return otherRegistry.InstanceCount() == 1; }, 30s));
+
+    ASSERT_TRUE(QFile::remove(fRelease + u'/' + dropped));
+    const auto startOf = [](const char* schema) {
+        return std::vector<std::string>{"/LOGONDATABASE=STANDIN", std::string("/SCHEMA=") + schema};
+    };
+    publish(QStringLiteral("10.2.0.2"), QStringLiteral("EMPRESA2"));
+    adopted::end(runToClient(startOf("EMPRESA2")));
+    publish(QStringLiteral("10.2.0.3"), QStringLiteral("EMPRESA3"));
+    adopted::end(runToClient(startOf("EMPRESA3")));
+
+    const auto bootFolders = [&] {
+        return QDir(fRoot + QStringLiteral("boot"))
+            .entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    };
+    const QString droppedFile = fRoot + QStringLiteral("repository/") + dropped;
+    EXPECT_EQ(bootFolders(), (QStringList{empresaVersion, QStringLiteral("10.2.0.2"),
+                                          QStringLiteral("10.2.0.3"), QStringLiteral("shared")}));
+    EXPECT_TRUE(QFileInfo::exists(droppedFile));
+
+    otherClient.reset();
+    adopted::end(runToClient(startOf("EMPRESA3")));
+    EXPECT_EQ(bootFolders(), (QStringList{QStringLiteral("10.2.0.2"), QStringLiteral("10.2.0.3"),
+                                          QStringLiteral("shared")}));
+    EXPECT_FALSE(QFileInfo::exists(droppedFile));
+    EXPECT_FALSE(QFileInfo::exists(TFileManager::companionPath(droppedFile)));
+    for (const QString& fileUri : releaseFiles) {
+        const QString file = fRoot + QStringLiteral("repository/") + fileUri;
+        EXPECT_EQ(readTestFile(file), readTestFile(fRelease + u'/' + fileUri));
+        EXPECT_TRUE(QFileInfo::exists(TFileManager::companionPath(file))) << file.toStdString();
+    }
+    EXPECT_EQ(readTestFile(fRoot + repositoryUpdater), installedUpdater);
 }
 
 TEST_F(EndToEnd, ADamagedArtefactEndsInAnErrorBoxAndTheSelectionOpensAgain)

@@ -121,10 +121,10 @@ void Installation::TearDown()
     }
 }
 
-void Installation::publish() const
+void Installation::publish(const QString& version, const QString& schema) const
 {
     const TReleasePublisher publisher{QStringLiteral("BREVANT"), QStringLiteral("Imbriq ERP"),
-                                      empresaVersion, QStringLiteral("EMPRESA1"), empresaVersion};
+                                      version, schema, version};
     publisher.publish(fRelease, fSite + QStringLiteral("/platform-api/rest"));
 }
 

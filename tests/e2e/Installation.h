@@ -33,8 +33,10 @@ protected:
     void TearDown() override;
 
     // Publishes the release folder (APP/brevant.exe, APP/lib/reportes.dll, APP/LEEME.txt and
-    // whatever the test added) as the site's release for EMPRESA1's version.
-    void publish() const;
+    // whatever the test added) as the site's release for the version of a schema (EMPRESA1 is
+    // at empresaVersion, EMPRESA2 and EMPRESA3 at the next releases).
+    void publish(const QString& version = empresaVersion,
+                 const QString& schema = QStringLiteral("EMPRESA1")) const;
     void addToRelease(const QString& fileUri, const QByteArray& content) const;
     // Replaces a published file on the site, so that it no longer matches its recipe.
     void damageOnSite(const QString& fileUri, const QByteArray& content) const;

@@ -31,6 +31,9 @@ TEST(Processes, SeesThisProcessAndAChildByName)
     EXPECT_TRUE(listed(child.pid()));
     EXPECT_EQ(platform::executableFileName(child.pid()),
               std::filesystem::path(childProgram()).filename().string());
+    const std::string path = platform::executablePath(child.pid());
+    ASSERT_FALSE(path.empty());
+    EXPECT_TRUE(std::filesystem::equivalent(path, childProgram())) << path;
 }
 
 TEST(Processes, AnEndedProcessIsGoneAndGetsANewStartMarkNever)
@@ -45,6 +48,7 @@ TEST(Processes, AnEndedProcessIsGoneAndGetsANewStartMarkNever)
     EXPECT_FALSE(platform::isProcessAlive(pid));
     EXPECT_EQ(platform::processStartMark(pid), 0u);
     EXPECT_EQ(platform::executableFileName(pid), "");
+    EXPECT_EQ(platform::executablePath(pid), "");
 }
 
 TEST(Processes, SeesEveryProcessNotOnlyTheFirstHundred)

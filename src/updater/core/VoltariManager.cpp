@@ -132,7 +132,10 @@ TVoltariManager::CycleEnd TVoltariManager::updateAndRun()
         handOver.finish();
         TRunLog::write(errors.isEmpty() ? QStringLiteral("cliente iniciado")
                                         : QStringLiteral("cliente: ") + errors);
-        if (!errors.isEmpty()) {
+        if (errors.isEmpty()) {
+            const TRunPhase cleanUp(QStringLiteral("limpieza"));
+            fservice->cleanUpInstallation();
+        } else {
             TMessageBox::showError(r.Mensagem() + QStringLiteral(" - ") + errors);
         }
         return CycleEnd::Finished;

@@ -1,8 +1,10 @@
 #include "VoltariService.h"
 
 #include "distribution/ClientRest.h"
+#include "distribution/VersionHousekeeping.h"
 #include "distribution/VoltariSQLite.h"
 #include "records/SplashWindow.h"
+#include "records/VoltariSettings.h"
 #include "shared/ExecApp.h"
 #include "shared/InstanceQueries.h"
 #include "shared/LaunchIdentity.h"
@@ -18,10 +20,17 @@ const QString produtoBrevant = QStringLiteral("BREVANT");
 const QString localStoreFileName = QStringLiteral("Voltari.db3");
 // The client's window is shown in its normal state.
 constexpr quint8 normalWindow = 1;
+// The tidying after a hand-over skips the store rather than wait long for another program.
+constexpr std::chrono::milliseconds housekeepingStoreWait{250};
 
 void splashLine(const QString& text)
 {
     TfSplashWindow::ShowSplash(text, true, 0, 0);
+}
+
+QString counted(int count, const QString& one, const QString& many)
+{
+    return QString::number(count) + u' ' + (count == 1 ? one : many);
 }
 
 } // namespace
@@ -127,6 +136,25 @@ QString TVoltariService::ExecuteBrevant(const QString& AParams)
     return runner.AppErrors();
 }
 
+void TVoltariService::cleanUpInstallation()
+{
+    try {
+        const TVersionHousekeeping housekeeping(fFileManager, TVoltariSettings::versionsToKeep());
+        housekeeping.markUsed(fFileManager.versionPath());
+        TVoltariSQLite store(nullptr, fFileManager.sharedPath() + localStoreFileName,
+                             housekeepingStoreWait);
+        const TVersionHousekeeping::Outcome removed =
+            housekeeping.run(fFileManager.versionPath(), store, fLaidOutFileUris);
+        splashLine(QStringLiteral("limpieza: %1 y %2 eliminados")
+                       .arg(counted(removed.versions, QStringLiteral("versión"),
+                                    QStringLiteral("versiones")),
+                            counted(removed.files, QStringLiteral("archivo"),
+                                    QStringLiteral("archivos"))));
+    } catch (const std::exception& error) {
+        splashLine(QStringLiteral("limpieza no realizada: ") + QString::fromUtf8(error.what()));
+    }
+}
+
 bool TVoltariService::ExecuteSolvaneBootStrap(const QStringList& AParams)
 {
     // The launcher is started directly with an argument list: the schema in the parameters
@@ -170,7 +198,9 @@ void TVoltariService::trocaOracleDatabase()
 
 void TVoltariService::makeVersion(const TReceitaRestResult& aReceita)
 {
+    fLaidOutFileUris.clear();
     for (const TSQLArtefato& artefato : aReceita.artefatos) {
+        fLaidOutFileUris.append(artefato.fileUri);
         QString source = artefato.fileUri;
         QString target = TFileManager::versionFileName(artefato.nome, artefato.extensao);
         // A name from outside never places a file outside the version folder.

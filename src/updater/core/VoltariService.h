@@ -36,6 +36,11 @@ public:
     // Starts the client of the last laid-out version with the parameters (split as a command
     // line) and waits for its window: empty on success, else "TimeOut" or "ExitCode = N".
     QString ExecuteBrevant(const QString& AParams);
+    // After the client of the last laid-out version showed its window: marks that version
+    // folder used and removes the older version folders, recipes and repository files the
+    // installation no longer needs (TVersionHousekeeping), saying on the splash what went or
+    // why nothing could. Never raises: the client runs already.
+    void cleanUpInstallation();
     // Starts the launcher of the installation with exactly these arguments and returns at once;
     // false when it could not be started.
     bool ExecuteSolvaneBootStrap(const QStringList& AParams);
@@ -67,6 +72,8 @@ private:
     TFileManager fFileManager;
     TConfig_Schema fConfigSchema;
     TSQLOracleConnection fOracleConfig;
+    // The fileUris of the recipe last laid out in the version folder.
+    QStringList fLaidOutFileUris;
 };
 
 // Puts `folder` at the front of this process's PATH, and so of every program it starts, unless

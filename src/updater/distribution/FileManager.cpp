@@ -89,14 +89,24 @@ TFileManager::TFileManager()
     QDir().mkpath(fRepositoryPath);
 }
 
+QString TFileManager::bootPath() const
+{
+    return fRootPath + QStringLiteral("boot") + separator;
+}
+
 void TFileManager::createRootVersionPath(const QString& aVersion)
+{
+    fVersionPath = bootPath() + versionFolderName(aVersion) + separator;
+    QDir().mkpath(fVersionPath);
+}
+
+QString TFileManager::versionFolderName(const QString& aVersion)
 {
     QString folder = aVersion;
     for (const QChar invalid : QStringLiteral("\"*/:<>?\\|")) {
         folder.replace(invalid, u'_');
     }
-    fVersionPath = fRootPath + QStringLiteral("boot") + separator + folder + separator;
-    QDir().mkpath(fVersionPath);
+    return folder;
 }
 
 bool TFileManager::directoryExists(const QString& aPath)

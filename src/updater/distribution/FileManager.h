@@ -19,9 +19,12 @@ public:
     const QString& sharedPath() const { return fSharedPath; }
     const QString& versionPath() const { return fVersionPath; }
 
-    // versionPath := rootPath + "boot" + the version with characters that are invalid in
-    // folder names turned into "_"; created when missing.
+    // The folder under rootPath that holds the version folders, ending with a separator.
+    QString bootPath() const;
+    // versionPath := bootPath + versionFolderName(aVersion); created when missing.
     void createRootVersionPath(const QString& aVersion);
+    // The version with characters that are invalid in folder names turned into "_".
+    static QString versionFolderName(const QString& aVersion);
     static bool directoryExists(const QString& aPath);
 
     // The repository file of a fileUri; a name that is already absolute maps to itself.

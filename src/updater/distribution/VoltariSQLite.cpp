@@ -489,14 +489,7 @@ bool TVoltariSQLite::AddReceita(TReceitaRestResult& aReceita)
             TSQLReceita receita;
             if (!found.isEmpty()) {
                 receita = found.first();
-                const QList<TSQLArtefatosDaReceita> associations =
-                    select<TSQLArtefatosDaReceita>(QStringLiteral("Source = ?"), {receita.ID});
-                for (const TSQLArtefatosDaReceita& association : associations) {
-                    deleteRow(association);
-                    TSQLArtefato artefato;
-                    artefato.ID = association.Dest;
-                    deleteRow(artefato);
-                }
+                deleteArtefatosOf(receita);
             }
             receita.produtoID = aReceita.receita.produtoID;
             receita.produtoNome = aReceita.receita.produtoNome;
@@ -524,6 +517,49 @@ bool TVoltariSQLite::AddReceita(TReceitaRestResult& aReceita)
         aReceita.artefatos[i].ID = artefatoIds[static_cast<std::size_t>(i)];
     }
     return true;
+}
+
+void TVoltariSQLite::deleteArtefatosOf(const TSQLReceita& aReceita)
+{
+    const QList<TSQLArtefatosDaReceita> associations =
+        select<TSQLArtefatosDaReceita>(QStringLiteral("Source = ?"), {aReceita.ID});
+    for (const TSQLArtefatosDaReceita& association : associations) {
+        deleteRow(association);
+        TSQLArtefato artefato;
+        artefato.ID = association.Dest;
+        deleteRow(artefato);
+    }
+}
+
+QList<TSQLReceita> TVoltariSQLite::getReceitas()
+{
+    return select<TSQLReceita>(QStringLiteral("1 = 1"), {});
+}
+
+bool TVoltariSQLite::DeleteReceita(const TSQLReceita& aReceita)
+{
+    bool deleted = false;
+    try {
+        inTransaction([&] {
+            deleteArtefatosOf(aReceita);
+            deleted = deleteRow(aReceita);
+        });
+    } catch (const std::exception&) {
+        return false;
+    }
+    return deleted;
+}
+
+QStringList TVoltariSQLite::getArtefatoFileUris()
+{
+    QSqlQuery query = execute(
+        QStringLiteral("SELECT DISTINCT a.fileUri FROM Artefato a JOIN ArtefatosDaReceita r ON "
+                       "r.Dest = a.ID JOIN Receita c ON c.ID = r.Source"));
+    QStringList fileUris;
+    while (query.next()) {
+        fileUris.append(query.value(0).toString());
+    }
+    return fileUris;
 }
 
 std::optional<TReceitaRestResult> TVoltariSQLite::getReceitaFromSQLite(const QString& aProdutoId,

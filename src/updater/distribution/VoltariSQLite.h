@@ -71,6 +71,13 @@ public:
     // the order they were listed, or nothing.
     std::optional<TReceitaRestResult> getReceitaFromSQLite(const QString& aProdutoId,
                                                            const QString& aVersion);
+    // Every stored recipe, without its artefacts.
+    QList<TSQLReceita> getReceitas();
+    // Removes the stored recipe with all its artefacts; false when there was none or the
+    // database fails, which leaves the store as it was.
+    bool DeleteReceita(const TSQLReceita& aReceita);
+    // The fileUri of every artefact that a stored recipe lists.
+    QStringList getArtefatoFileUris();
     // Saves the host configuration (an update when it carries the ID of its row, else an insert
     // that writes the new ID into it) and records in the settings whether it is tpManual.
     void AddOracleConnection(TSQLOracleConnection& aOracleConnection);
@@ -110,6 +117,7 @@ private:
     template <StoredRecord Record> qint64 insertRow(Record& aRec);
     template <StoredRecord Record> bool deleteRow(const Record& aRec);
     template <StoredRecord Record> void Save(Record& aRec);
+    void deleteArtefatosOf(const TSQLReceita& aReceita);
 
     std::optional<Connection> fServer;
 };

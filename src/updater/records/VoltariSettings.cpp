@@ -55,6 +55,16 @@ QString TVoltariSettings::proxyPassword()
     return stored ? QString::fromStdString(*stored) : QString();
 }
 
+int TVoltariSettings::versionsToKeep()
+{
+    bool isNumber = false;
+    const int count =
+        setting("VOLTARI_VERSIONS_TO_KEEP", QStringLiteral("VersionesAConservar"), QString())
+            .trimmed()
+            .toInt(&isNumber);
+    return isNumber && count >= 1 ? count : defaultVersionsToKeep;
+}
+
 QString TVoltariSettings::oracleDriver()
 {
     return setting("VOLTARI_ORACLE_DRIVER", QStringLiteral("OracleDriver"),

@@ -33,6 +33,12 @@ public:
     // logged or shown.
     static QString proxyPassword();
 
+    // How many version folders stay under boot after a hand-over to the ERP client, the
+    // current one included (VOLTARI_VERSIONS_TO_KEEP, "VersionesAConservar"); a value below 1
+    // or that is no number means the default.
+    static constexpr int defaultVersionsToKeep = 2;
+    static int versionsToKeep();
+
     // The Qt SQL driver that speaks to Oracle (VOLTARI_ORACLE_DRIVER, "OracleDriver"): by
     // default QOCI where the build ships Qt's Oracle driver (Windows), QPSQL and the PostgreSQL
     // stand-in elsewhere.

@@ -72,7 +72,53 @@ TEST_F(Controller, AConfirmedSelectionUpdatesAndStartsTheClientWithAllParameters
     EXPECT_EQ(TDTPRegistry::getBaseDados(), QStringLiteral("EMPRESA1"));
     EXPECT_EQ(splash.lines.first(), QStringLiteral("buscando config. de bases...|new|0|0"));
     EXPECT_TRUE(splash.lines.contains(QStringLiteral("probando repository EMPRESA1|new|0|0")));
-    EXPECT_EQ(splash.lines.last(), QStringLiteral("Aguarde...|new|100|100"));
+    // The hand-over, then the tidying of the installation, which had nothing to remove.
+    ASSERT_GE(splash.lines.size(), 2);
+    EXPECT_EQ(splash.lines[splash.lines.size() - 2], QStringLiteral("Aguarde...|new|100|100"));
+    EXPECT_EQ(splash.lines.last(),
+              QStringLiteral("limpieza: 0 versiones y 0 archivos eliminados|new|0|0"));
+}
+
+TEST_F(Controller, OnlyAClientThatShowedItsWindowLetsOlderVersionsGo)
+{
+    struct Case {
+        const char* name;
+        QByteArray exitCode;
+        QStringList folders;
+        QStringList housekeeping;
+    };
+    const QStringList older{QStringLiteral("10.1.0.1"), QStringLiteral("10.1.0.2")};
+    const std::vector<Case> cases{
+        {"the client exits at once", "3", older, {}},
+        {"the client shows its window",
+         {},
+         {},
+         {QStringLiteral("limpieza: 2 versiones y 0 archivos eliminados")}},
+    };
+    startService();
+    qputenv("VOLTARI_VERSIONS_TO_KEEP", "1");
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        for (const QString& version : older) {
+            writeTestFile(fRoot + QStringLiteral("boot/") + version +
+                              QStringLiteral("/brevant.exe"),
+                          "client");
+        }
+        qputenv("BREVANT_STANDIN_EXIT_CODE", item.exitCode);
+        fOffered.clear();
+        answerSelections({true});
+        TVoltariManager controller(commandLine({QStringLiteral("/LOGONDATABASE=STANDIN"),
+                                                QStringLiteral("/SCHEMA=EMPRESA1"), launchToken}),
+                                   fInstances);
+        const SplashRecorder splash;
+        controller.start(true);
+        QStringList folders = QDir(fRoot + QStringLiteral("boot"))
+                                  .entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+        folders.removeOne(empresaVersion);
+        folders.removeOne(QStringLiteral("shared"));
+        EXPECT_EQ(folders, item.folders);
+        EXPECT_EQ(splash.textsStartingWith(QStringLiteral("limpieza")), item.housekeeping);
+    }
 }
 
 TEST_F(Controller, AFailedUpdateShowsItsMessageAndOffersTheSelectionAgain)

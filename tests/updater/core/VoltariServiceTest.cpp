@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <functional>
 
 namespace {
@@ -69,6 +71,36 @@ TEST_F(UpdateService, ARunningClientStopsTheRunBeforeAnyOtherWork)
     EXPECT_EQ(splash.lines, QStringList());
     EXPECT_EQ(fServer.requestCount(), 0);
     EXPECT_FALSE(QFileInfo::exists(versionFolder()));
+}
+
+TEST_F(UpdateService, TidyingThatCannotBeDoneIsOnlySaid)
+{
+    startService();
+    const auto service = makeService();
+    ASSERT_EQ(service->updateRepository(QStringLiteral("EMPRESA1")).TipoExecucao(),
+              TTPExecucao::tpeOk);
+    const QString older = fRoot + QStringLiteral("boot/10.1.0.1");
+    writeTestFile(older + QStringLiteral("/brevant.exe"), "client");
+    qputenv("VOLTARI_VERSIONS_TO_KEEP", "1");
+    const QString storeFile = fRoot + QStringLiteral("boot/shared/Voltari.db3");
+    const QString holderName = QStringLiteral("another-program");
+    {
+        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), holderName);
+        holder.setDatabaseName(storeFile);
+        ASSERT_TRUE(holder.open());
+        ASSERT_TRUE(QSqlQuery(holder).exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        const SplashRecorder splash;
+        service->cleanUpInstallation();
+        EXPECT_EQ(splash.textsStartingWith(QStringLiteral("limpieza")),
+                  QStringList{QStringLiteral("limpieza no realizada: La base local \"") +
+                              storeFile +
+                              QStringLiteral("\" está en uso por otro programa. Ciérrelo y vuelva "
+                                             "a intentarlo.")});
+        EXPECT_TRUE(QFileInfo::exists(older));
+        holder.close();
+    }
+    QSqlDatabase::removeDatabase(holderName);
+    EXPECT_EQ(fBoxes, QStringList());
 }
 
 TEST_F(UpdateService, WithTheServiceDownTheStoredRecipeAndTheRepositoryServe)

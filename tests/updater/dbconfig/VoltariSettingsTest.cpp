@@ -94,4 +94,42 @@ TEST(ProductPageSetting, ComesFromTheEnvironmentElseTheStoreElseAPageOfOurs)
               QStringLiteral("https://127.0.0.1:9/environment/"));
 }
 
+struct VersionsToKeepCase {
+    const char* name;
+    // Nothing is set where these are null.
+    const char* stored;
+    const char* environment;
+    int expected;
+};
+
+class VersionsToKeep : public testing::TestWithParam<VersionsToKeepCase> {};
+
+TEST_P(VersionsToKeep, ComesFromTheEnvironmentElseTheStoreAndIsAtLeastOne)
+{
+    const VersionsToKeepCase& row = GetParam();
+    if (row.stored != nullptr) {
+        platform::registry::writeString(platform::registry::Hive::CurrentUser,
+                                        registryKeyPath.toStdString(), "VersionesAConservar",
+                                        row.stored);
+    }
+    if (row.environment != nullptr) {
+        qputenv("VOLTARI_VERSIONS_TO_KEEP", row.environment);
+    } else {
+        qunsetenv("VOLTARI_VERSIONS_TO_KEEP");
+    }
+    EXPECT_EQ(TVoltariSettings::versionsToKeep(), row.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VersionsToKeep,
+    testing::Values(VersionsToKeepCase{"Default", nullptr, nullptr, 2},
+                    VersionsToKeepCase{"Stored", "5", nullptr, 5},
+                    VersionsToKeepCase{"OneKeepsOnlyTheCurrent", "1", nullptr, 1},
+                    VersionsToKeepCase{"FromTheEnvironment", "5", " 3 ", 3},
+                    VersionsToKeepCase{"ZeroIsTheDefault", nullptr, "0", 2},
+                    VersionsToKeepCase{"NegativeIsTheDefault", "-4", nullptr, 2},
+                    VersionsToKeepCase{"NoNumberIsTheDefault", "tres", nullptr, 2},
+                    VersionsToKeepCase{"AnUnreadableOverrideIsTheDefault", "5", "x", 2}),
+    [](const testing::TestParamInfo<VersionsToKeepCase>& info) { return info.param.name; });
+
 } // namespace

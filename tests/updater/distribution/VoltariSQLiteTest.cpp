@@ -347,6 +347,38 @@ TEST(VoltariSQLite, ARecipeIsFoundInAnyLetterCaseWithItsArtefactsInListOrder)
     EXPECT_FALSE(store->getReceitaFromSQLite(QStringLiteral("OTHER"), QStringLiteral("7.2")));
 }
 
+TEST(VoltariSQLite, ADeletedRecipeTakesItsArtefactsAndNoOtherRecipesRows)
+{
+    const QString file = storeFile();
+    auto store = openStore(file);
+    TReceitaRestResult gone =
+        receita(QStringLiteral("BREVANT"), QStringLiteral("7.1"), QStringLiteral("Brevant"),
+                {QStringLiteral("comun"), QStringLiteral("viejo")});
+    TReceitaRestResult kept = receita(QStringLiteral("BREVANT"), QStringLiteral("7.2"),
+                                      QStringLiteral("Brevant"), {QStringLiteral("comun")});
+    ASSERT_TRUE(store->AddReceita(gone));
+    ASSERT_TRUE(store->AddReceita(kept));
+    QStringList listed = store->getArtefatoFileUris();
+    listed.sort();
+    EXPECT_EQ(listed,
+              (QStringList{QStringLiteral("bin/comun.dll"), QStringLiteral("bin/viejo.dll")}));
+
+    const QList<TSQLReceita> stored = store->getReceitas();
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_EQ(fields(stored), fields(QList<TSQLReceita>{gone.receita, kept.receita}));
+    EXPECT_TRUE(store->DeleteReceita(stored[0]));
+    EXPECT_FALSE(store->DeleteReceita(stored[0]));
+
+    EXPECT_EQ(fields(store->getReceitas()), fields(QList<TSQLReceita>{kept.receita}));
+    EXPECT_EQ(store->getArtefatoFileUris(), QStringList{QStringLiteral("bin/comun.dll")});
+    store.reset();
+    RawFile raw(file);
+    EXPECT_EQ(raw.column(QStringLiteral("SELECT ID FROM Artefato")),
+              QStringList{QString::number(kept.artefatos[0].ID)});
+    EXPECT_EQ(raw.column(QStringLiteral("SELECT Dest FROM ArtefatosDaReceita")),
+              QStringList{QString::number(kept.artefatos[0].ID)});
+}
+
 TEST(VoltariSQLite, AFailedReplacementKeepsThePreviousRecipeWhole)
 {
     const QString file = storeFile();
