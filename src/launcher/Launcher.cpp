@@ -1,6 +1,7 @@
 #include "Launcher.h"
 
 #include "shared/ExecApp.h"
+#include "shared/ExitCode.h"
 #include "shared/InstanceQueries.h"
 #include "shared/LaunchIdentity.h"
 #include "shared/LauncherPaths.h"
@@ -11,12 +12,6 @@
 #include <QFileInfo>
 #include <QThread>
 #include <stdexcept>
-
-namespace {
-
-const QString updaterRepositoryFolder = QStringLiteral("BREVANT-BOOTSTRAP/APP/Voltari.bootstrap");
-
-} // namespace
 
 TLauncher::TLauncher(const TAppInstances& instances, std::chrono::milliseconds restartPause)
     : fInstances(instances)
@@ -34,7 +29,11 @@ int TLauncher::run(const TCommandLine& commandLine, const QString& launcherExecu
             }
         }
     }
+    const bool prefetch = commandLine.params().contains(prefetchOption);
     if (isUpdaterRunning(fInstances)) {
+        if (prefetch) {
+            return endPrefetch(TExitCode::updaterRunning);
+        }
         TMessageBox::show(TMessageBox::Icon::Warning, QStringLiteral("Parar atualizador?"),
                           QStringLiteral("El actualizador está em execução. Deseja abortar sua "
                                          "execução?"));
@@ -58,6 +57,10 @@ int TLauncher::run(const TCommandLine& commandLine, const QString& launcherExecu
     }
     const QString launchParams = joinUniqueParams({commandLine.joinedParams(), launchToken});
     TExecApp runner;
+    if (prefetch) {
+        // The updater prints on the standard output it inherits and ends the prefetch itself.
+        return runner.ExecAndWaitForExit(paths.sharedPath + updaterExeName, launchParams);
+    }
     runner.Exec(paths.sharedPath + updaterExeName, launchParams, 1);
     return 0;
 }

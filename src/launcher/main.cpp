@@ -1,18 +1,34 @@
 #include "Launcher.h"
 #include "shared/LaunchIdentity.h"
 #include "shared/ProgramGuard.h"
+#include "shared/RunLog.h"
 #include "shared/widgets/WidgetMessageBoxes.h"
 
 #include <QApplication>
 
-int main(int argc, char* argv[])
+namespace {
+
+int runLauncher(const TCommandLine& commandLine)
 {
-    QApplication app(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral(VOLTARI_VERSION));
-    bindWidgetMessageBoxes();
     const TAppInstances instances(appInstanceId);
     return runGuarded(QStringLiteral("Brevant"), [&] {
-        return TLauncher(instances).run(TCommandLine::current(),
-                                        QCoreApplication::applicationFilePath());
+        return TLauncher(instances).run(commandLine, QCoreApplication::applicationFilePath());
     });
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    const TCommandLine commandLine = TCommandLine::current();
+    // A prefetch may run where there is no display at all: no GUI application is ever made.
+    if (commandLine.params().contains(prefetchOption)) {
+        QCoreApplication app(argc, argv);
+        TRunLog::setEcho(true);
+        return runLauncher(commandLine);
+    }
+    QApplication app(argc, argv);
+    bindWidgetMessageBoxes();
+    return runLauncher(commandLine);
 }

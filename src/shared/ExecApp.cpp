@@ -87,6 +87,20 @@ void TExecApp::ExecAndWaitUntilShow(const QString& AExecName, const QString& APa
     fWaiting = false;
 }
 
+int TExecApp::ExecAndWaitForExit(const QString& AExecName, const QString& AParams)
+{
+    setTerminated(false, QString());
+    TEventWait ended;
+    connect(this, &TExecApp::processTerminated, &ended, &TEventWait::finish);
+    Exec(AExecName, AParams, 1);
+    // The exit reaches this object through its event loop, which only runs in the wait below.
+    fWaiting = true;
+    ended.wait();
+    fWaiting = false;
+    fProcess->stopWatching();
+    return fExitCode;
+}
+
 void TExecApp::onProcessExited()
 {
     onProcessTerminate(fExitCode);

@@ -44,6 +44,10 @@ public:
     void ExecAndWaitUntilShow(const QString& AExecName, const QString& AParams,
                               quint8 AWindowState);
 
+    // Starts the program and returns its exit code once it has ended (128 plus the signal's
+    // number for a program ended by a signal), the event loop going on meanwhile.
+    int ExecAndWaitForExit(const QString& AExecName, const QString& AParams);
+
     QString AppErrors() const { return FAppErrors; }
     quint32 EnlapsedTime() const { return FEnlapsedTime; }
 

@@ -11,3 +11,8 @@ class TCommandLine;
 // here with exit code 0) and runs `initialize`. Answers the exit code.
 int runUpdaterEntry(const TCommandLine& commandLine, const QString& executable,
                     TAppInstances& instances, const std::function<void()>& initialize);
+
+// The entry of an unattended prefetch (TPrefetch): the same refusal and folder, then the
+// prefetch, which registers itself. Answers its exit code (TExitCode).
+int runPrefetchEntry(const TCommandLine& commandLine, const QString& executable,
+                     TAppInstances& instances);

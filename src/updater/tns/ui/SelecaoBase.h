@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dbconfig/OracleApi.h"
+#include "dbconfig/DatabaseSelection.h"
 #include "records/OracleConnection.h"
 #include "records/TNSEntry.h"
 
@@ -56,7 +56,6 @@ protected:
 private:
     TSQLOracleConnection& working();
     QLabel* markFor(QWidget* control);
-    static QString getDefaultTnsFileName();
     void loadTnsFile(const QString& path);
     bool loadServers(const QString& path, const QString& logonDatabase);
     // Runs a selection handler; once the dialog is shown, an error it raises is shown too.
@@ -73,10 +72,8 @@ private:
     void btnConfiguraIPClick();
     void btnLoadTnsClick();
 
-    QString fTnsFileName;
-    TOracleApi oracleApi;
+    TDatabaseSelection fSelection;
     int FQtdeDobleClick = 0;
-    QList<TTNSEntry> fEntries;
     TFormConfiguraIp* fConfiguraIp;
     Balloon fBalloon;
     QHash<const QWidget*, QLabel*> fMarks;
