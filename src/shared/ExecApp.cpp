@@ -89,7 +89,6 @@ void TExecApp::ExecAndWaitUntilShow(const QString& AExecName, const QString& APa
 
 int TExecApp::ExecAndWaitForExit(const QString& AExecName, const QString& AParams)
 {
-    setTerminated(false, QString());
     TEventWait ended;
     connect(this, &TExecApp::processTerminated, &ended, &TEventWait::finish);
     Exec(AExecName, AParams, 1);

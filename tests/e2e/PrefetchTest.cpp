@@ -2,13 +2,16 @@
 #include "EndToEnd.h"
 #include "QtPrinting.h"
 #include "TestFiles.h"
+#include "TestSandbox.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QUrl>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -103,7 +106,7 @@ TEST_F(Prefetch, WithoutADisplayItLaysOutTheReleaseAndTheNextStartDownloadsNothi
     EXPECT_EQ(artefactRequests(), fetched) << "the start after the prefetch downloaded again";
 }
 
-enum class Situation { asInstalled, serviceStopped, updaterRunning };
+enum class Situation { asInstalled, serviceStopped, updaterRunning, clientRunning };
 
 struct FailureCase {
     const char* name;
@@ -121,9 +124,18 @@ TEST_P(PrefetchFailure, EndsWithItsCodeAndSaysWhyAndLaysNothingOut)
     const FailureCase& failure = GetParam();
     platform::ProcessId updater = 0;
     platform::WindowHandle dialog = 0;
+    std::unique_ptr<RunningProgram> client;
     const QByteArray installed = readTestFile(sharedUpdater());
     if (failure.situation == Situation::serviceStopped) {
         serviceStopped();
+    } else if (failure.situation == Situation::clientRunning) {
+        const QString program =
+            QString::fromStdString(makeTestFolder("client").string()) + u'/' + brevantExeName;
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VOLTARI_STANDIN_PATH), program));
+        client = std::make_unique<RunningProgram>(
+            program.toStdString(), std::vector<std::string>{},
+            std::vector<std::string>{"BREVANT_STANDIN_NO_WINDOW=1"});
+        ASSERT_NE(waitForRegistered(brevantExeName), 0u);
     } else if (failure.situation == Situation::updaterRunning) {
         auto launcher = launch(shortcutArguments);
         EXPECT_EQ(launcher->waitForExit(30s), 0);
@@ -147,7 +159,7 @@ TEST_P(PrefetchFailure, EndsWithItsCodeAndSaysWhyAndLaysNothingOut)
             << fileUri.toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(versionFolder()));
-    EXPECT_TRUE(registered(brevantExeName).isEmpty());
+    EXPECT_EQ(registered(brevantExeName).size(), client ? 1 : 0);
 
     if (failure.situation == Situation::updaterRunning) {
         EXPECT_EQ(readTestFile(sharedUpdater()), installed);
@@ -166,12 +178,29 @@ INSTANTIATE_TEST_SUITE_P(
                     Situation::asInstalled,
                     3,
                     QStringLiteral("Falta el parámetro /SCHEMA=NOMBRE.")},
+        FailureCase{"WithASchemaThatIsNoName",
+                    {QStringLiteral("/LOGONDATABASE=STANDIN"), QStringLiteral("/SCHEMA=EMPRESA1;")},
+                    Situation::asInstalled,
+                    3,
+                    QStringLiteral("El esquema \"EMPRESA1;\" no es un nombre de esquema válido.")},
         FailureCase{"ForAnUnknownNetServiceName",
                     {QStringLiteral("/LOGONDATABASE=NOEXISTE"), QStringLiteral("/SCHEMA=EMPRESA1")},
                     Situation::asInstalled,
                     5,
                     QStringLiteral("La base de datos \"NOEXISTE\" no figura en el archivo "
                                    "TNSNAMES.ORA")},
+        FailureCase{"ForASchemaThatIsNotOfTheErp",
+                    {QStringLiteral("/LOGONDATABASE=STANDIN"), QStringLiteral("/SCHEMA=ERPSOLTO")},
+                    Situation::asInstalled,
+                    5,
+                    QStringLiteral("El esquema \"ERPSOLTO\" no es un esquema del ERP en la base "
+                                   "de datos \"STANDIN\".")},
+        FailureCase{"ForASchemaWhoseVersionCannotBeRead",
+                    {QStringLiteral("/LOGONDATABASE=STANDIN"), QStringLiteral("/SCHEMA=ERPSEMCFG")},
+                    Situation::asInstalled,
+                    5,
+                    QStringLiteral("No se puede leer la versión del esquema \"ERPSEMCFG\": BASE "
+                                   "CON ERRORES!")},
         FailureCase{"WithTheServiceStoppedAndNoStoredRecipe",
                     {QStringLiteral("/LOGONDATABASE=STANDIN"), QStringLiteral("/SCHEMA=EMPRESA1")},
                     Situation::serviceStopped,
@@ -183,7 +212,13 @@ INSTANTIATE_TEST_SUITE_P(
                     Situation::updaterRunning,
                     4,
                     QStringLiteral("descarga anticipada: otro actualizador está en ejecución; no "
-                                   "se tocó nada (código de salida 4)")}),
+                                   "se tocó nada (código de salida 4)")},
+        FailureCase{"WhileAClientRuns",
+                    {QStringLiteral("/LOGONDATABASE=STANDIN"), QStringLiteral("/SCHEMA=EMPRESA1")},
+                    Situation::clientRunning,
+                    9,
+                    QStringLiteral("No se puede actualizar archivos, cierre el Brevant y vuelva a "
+                                   "intentarlo")}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 } // namespace

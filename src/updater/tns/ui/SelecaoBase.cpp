@@ -61,11 +61,6 @@ bool TfSelecaoBase::getDefaultConnection(TSQLOracleConnection& R, bool aAbrePara
     return true;
 }
 
-bool TfSelecaoBase::isOracleHomeValid(const QString& aPathApp)
-{
-    return TOracleApi::isOracleHomeValid(aPathApp);
-}
-
 TfSelecaoBase::TfSelecaoBase(QWidget* owner)
     : QDialog(owner)
     , fSelection([this](const QString& line) { AddLog(line); })

@@ -30,7 +30,6 @@ public:
     // user confirmed: R then holds the chosen net service name, schema and update-service host.
     // Raises "Archivo TNSNAMES.ORA dañado o corrompido." when the dialog cannot be prepared.
     static bool getDefaultConnection(TSQLOracleConnection& R, bool aAbreParaSelecao);
-    static bool isOracleHomeValid(const QString& aPathApp);
 
     explicit TfSelecaoBase(QWidget* owner = nullptr);
     ~TfSelecaoBase() override;
