@@ -103,6 +103,8 @@ TExitCode TPrefetch::update()
     const TRetornoExecucao r = manager.updateUnattended(*chosen, selection.session());
     TTPExecucao outcome = r.TipoExecucao();
     const TFileManager& files = manager.service().fileManager();
+    // A new updater in the repository is what tpeReloadApp stands for; the update run itself
+    // does not tell it, and a prefetch never restarts.
     if (outcome == TTPExecucao::tpeOk && newUpdaterArrived(files.repositoryPath())) {
         outcome = TTPExecucao::tpeReloadApp;
     }
