@@ -1,6 +1,7 @@
 #include "Launcher.h"
 
 #include "shared/ExecApp.h"
+#include "shared/ExitCode.h"
 #include "shared/InstanceQueries.h"
 #include "shared/LaunchIdentity.h"
 #include "shared/LauncherPaths.h"
@@ -28,15 +29,28 @@ int TLauncher::run(const TCommandLine& commandLine, const QString& launcherExecu
             }
         }
     }
+    const TLauncherPaths paths =
+        TLauncherPaths::fromRoot(QFileInfo(launcherExecutable).absolutePath());
+    if (commandLine.params().contains(supportBundleOption)) {
+        // The updater in boot/shared writes the bundle, whatever state the installation is in:
+        // nothing is renewed, so an updater that runs is no obstacle. It starts in this folder,
+        // where a relative name of the zip is meant, with exactly these parameters (a name may
+        // hold blanks).
+        TExecApp runner;
+        return runner.ExecAndWaitForExit(paths.sharedPath + updaterExeName,
+                                         commandLine.params() + QStringList{launchToken});
+    }
+    const bool prefetch = commandLine.params().contains(prefetchOption);
     if (isUpdaterRunning(fInstances)) {
+        if (prefetch) {
+            return endPrefetch(TExitCode::updaterRunning);
+        }
         TMessageBox::show(TMessageBox::Icon::Warning, QStringLiteral("Parar atualizador?"),
                           QStringLiteral("El actualizador está em execução. Deseja abortar sua "
                                          "execução?"));
         return 1;
     }
 
-    const TLauncherPaths paths =
-        TLauncherPaths::fromRoot(QFileInfo(launcherExecutable).absolutePath());
     if (!QDir().mkpath(paths.sharedPath)) {
         throw std::runtime_error(
             (QStringLiteral("No se pudo crear la carpeta ") + paths.sharedPath).toStdString());
@@ -52,6 +66,10 @@ int TLauncher::run(const TCommandLine& commandLine, const QString& launcherExecu
     }
     const QString launchParams = joinUniqueParams({commandLine.joinedParams(), launchToken});
     TExecApp runner;
+    if (prefetch) {
+        // The updater prints on the standard output it inherits and ends the prefetch itself.
+        return runner.ExecAndWaitForExit(paths.sharedPath + updaterExeName, launchParams);
+    }
     runner.Exec(paths.sharedPath + updaterExeName, launchParams, 1);
     return 0;
 }

@@ -8,7 +8,9 @@
 
 // The launcher's work: wait for an updater that is restarting to leave, refresh the updater in
 // boot/shared from the repository, and start it with the launcher's parameters and the launch
-// token. Answers the process's exit code; errors of the start reach the caller.
+// token. Answers the process's exit code; errors of the start reach the caller. A prefetch
+// (prefetchOption among the parameters) shows no box and waits for the updater, whose exit
+// code it answers.
 class TLauncher final {
 public:
     static constexpr int restartChecks = 11;

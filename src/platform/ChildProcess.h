@@ -21,7 +21,8 @@ class ChildProcess final {
 public:
     // Starts `program` with `arguments` (the program itself not among them) and exactly the
     // `environment` entries ("name=value"), in the current folder, with above-normal priority
-    // where the system allows it, and without handing over any open handle. Raises
+    // where the system allows it, handing over this process's standard input, output and error
+    // and no other open handle. Raises
     // ProcessStartError with the system's message when the program cannot be started.
     static std::unique_ptr<ChildProcess> start(const std::string& program,
                                                const std::vector<std::string>& arguments,

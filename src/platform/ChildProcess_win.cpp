@@ -3,7 +3,9 @@
 #include "EnvironmentBlock.h"
 #include "WideText.h"
 
+#include <iterator>
 #include <thread>
+#include <vector>
 #include <windows.h>
 
 namespace platform {
@@ -13,6 +15,77 @@ namespace {
 {
     throw ProcessStartError(program + ": " + systemMessage(error));
 }
+
+// Inheritable copies of this process's standard handles, the only handles a started program
+// inherits: what it prints goes where this process's output goes (a console, or the file or
+// pipe a scheduler redirected it to), as on every system.
+class StandardHandles final {
+public:
+    StandardHandles()
+    {
+        const DWORD ids[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+        for (std::size_t i = 0; i < std::size(ids); ++i) {
+            const HANDLE own = GetStdHandle(ids[i]);
+            if (own != nullptr && own != INVALID_HANDLE_VALUE &&
+                DuplicateHandle(GetCurrentProcess(), own, GetCurrentProcess(), &fCopies[i], 0, TRUE,
+                                DUPLICATE_SAME_ACCESS)) {
+                fInherited.push_back(fCopies[i]);
+            }
+        }
+        if (fInherited.empty()) {
+            return;
+        }
+        SIZE_T size = 0;
+        InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+        fAttributes.resize(size);
+        fList = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(fAttributes.data());
+        if (!InitializeProcThreadAttributeList(fList, 1, 0, &size)) {
+            fList = nullptr;
+            return;
+        }
+        if (!UpdateProcThreadAttribute(fList, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
+                                       fInherited.data(), fInherited.size() * sizeof(HANDLE),
+                                       nullptr, nullptr)) {
+            DeleteProcThreadAttributeList(fList);
+            fList = nullptr;
+        }
+    }
+
+    ~StandardHandles()
+    {
+        if (fList != nullptr) {
+            DeleteProcThreadAttributeList(fList);
+        }
+        for (const HANDLE copy : fInherited) {
+            CloseHandle(copy);
+        }
+    }
+
+    StandardHandles(const StandardHandles&) = delete;
+    StandardHandles& operator=(const StandardHandles&) = delete;
+
+    // Whether the program inherits them; without a list that names them alone nothing is
+    // inherited.
+    bool handedOver() const { return fList != nullptr; }
+
+    void fill(STARTUPINFOEXW& startup) const
+    {
+        if (!handedOver()) {
+            return;
+        }
+        startup.StartupInfo.dwFlags |= STARTF_USESTDHANDLES;
+        startup.StartupInfo.hStdInput = fCopies[0];
+        startup.StartupInfo.hStdOutput = fCopies[1];
+        startup.StartupInfo.hStdError = fCopies[2];
+        startup.lpAttributeList = fList;
+    }
+
+private:
+    HANDLE fCopies[3] = {nullptr, nullptr, nullptr};
+    std::vector<HANDLE> fInherited;
+    std::vector<char> fAttributes;
+    LPPROC_THREAD_ATTRIBUTE_LIST fList = nullptr;
+};
 
 } // namespace
 
@@ -64,14 +137,17 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const std::string& program,
     if (state->stopEvent == nullptr) {
         throwStartError(program, GetLastError());
     }
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
+    const StandardHandles standard;
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    standard.fill(startup);
     PROCESS_INFORMATION created{};
     // Started suspended so that the program runs at the raised priority from its first
     // instruction.
-    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE,
-                        CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED, environmentBlock.data(),
-                        nullptr, &startup, &created)) {
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, standard.handedOver(),
+                        CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED |
+                            EXTENDED_STARTUPINFO_PRESENT,
+                        environmentBlock.data(), nullptr, &startup.StartupInfo, &created)) {
         throwStartError(program, GetLastError());
     }
     // Where the system refuses the priority, the program runs at normal priority.

@@ -83,27 +83,35 @@ void TAppInstances::save(const Contents& contents) const
 
 bool TAppInstances::CheckInstance(int maxInstances)
 {
-    std::optional<platform::ProcessId> first;
-    {
-        const RegistryLock lock(fLockPath);
-        Contents contents = load();
-        if (contents.limit == 0 && maxInstances > 0) {
-            contents.limit = maxInstances;
-        }
-        if (maxInstances > 0 && contents.entries.size() >= contents.limit) {
-            first = contents.entries.first().pid;
-        } else {
-            const platform::ProcessId self = platform::currentProcessId();
-            contents.entries.append({self, platform::processStartMark(self)});
-            fRegistered = true;
-        }
-        save(contents);
-    }
-    if (first) {
+    if (const std::optional<platform::ProcessId> first = add(maxInstances)) {
         platform::bringProcessWindowToFront(*first);
         return false;
     }
     return true;
+}
+
+bool TAppInstances::CheckInstanceQuietly(int maxInstances)
+{
+    return !add(maxInstances).has_value();
+}
+
+std::optional<platform::ProcessId> TAppInstances::add(int maxInstances)
+{
+    const RegistryLock lock(fLockPath);
+    Contents contents = load();
+    if (contents.limit == 0 && maxInstances > 0) {
+        contents.limit = maxInstances;
+    }
+    std::optional<platform::ProcessId> first;
+    if (maxInstances > 0 && contents.entries.size() >= contents.limit) {
+        first = contents.entries.first().pid;
+    } else {
+        const platform::ProcessId self = platform::currentProcessId();
+        contents.entries.append({self, platform::processStartMark(self)});
+        fRegistered = true;
+    }
+    save(contents);
+    return first;
 }
 
 void TAppInstances::CheckMultipleInstances(int maxInstances)

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <optional>
 
 // The processes of one user that registered under the same id, oldest first, shared between
 // processes through a list file guarded by a lock file. A process that ends in any way, killed
@@ -26,6 +27,10 @@ public:
     // As CheckMultipleInstances, but answers false instead of ending the process.
     bool CheckInstance(int maxInstances);
 
+    // As CheckInstance, but brings no window to the front: an unattended run leaves the user's
+    // programs as they are.
+    bool CheckInstanceQuietly(int maxInstances);
+
     int InstanceCount() const;
     QList<platform::ProcessId> ProcessIDs() const;
 
@@ -42,6 +47,8 @@ private:
         QList<Entry> entries;
     };
 
+    // Adds this process unless the list is full; answers the first listed process when it is.
+    std::optional<platform::ProcessId> add(int maxInstances);
     Contents load() const;
     void save(const Contents& contents) const;
     void leave();

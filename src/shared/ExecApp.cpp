@@ -87,6 +87,30 @@ void TExecApp::ExecAndWaitUntilShow(const QString& AExecName, const QString& APa
     fWaiting = false;
 }
 
+int TExecApp::ExecAndWaitForExit(const QString& AExecName, const QString& AParams)
+{
+    Exec(AExecName, AParams, 1);
+    return waitForExit();
+}
+
+int TExecApp::ExecAndWaitForExit(const QString& AExecName, const QStringList& arguments)
+{
+    Exec(AExecName, arguments);
+    return waitForExit();
+}
+
+int TExecApp::waitForExit()
+{
+    TEventWait ended;
+    connect(this, &TExecApp::processTerminated, &ended, &TEventWait::finish);
+    // The exit reaches this object through its event loop, which only runs in the wait below.
+    fWaiting = true;
+    ended.wait();
+    fWaiting = false;
+    fProcess->stopWatching();
+    return fExitCode;
+}
+
 void TExecApp::onProcessExited()
 {
     onProcessTerminate(fExitCode);

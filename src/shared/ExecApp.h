@@ -44,6 +44,12 @@ public:
     void ExecAndWaitUntilShow(const QString& AExecName, const QString& AParams,
                               quint8 AWindowState);
 
+    // Starts the program and returns its exit code once it has ended (128 plus the signal's
+    // number for a program ended by a signal), the event loop going on meanwhile.
+    int ExecAndWaitForExit(const QString& AExecName, const QString& AParams);
+    // The same with exactly these arguments.
+    int ExecAndWaitForExit(const QString& AExecName, const QStringList& arguments);
+
     QString AppErrors() const { return FAppErrors; }
     quint32 EnlapsedTime() const { return FEnlapsedTime; }
 
@@ -51,6 +57,7 @@ signals:
     void processTerminated();
 
 private:
+    int waitForExit();
     void onProcessExited();
     void onProcessTerminate(int ExitCode);
     void setTerminated(bool value, const QString& errors);

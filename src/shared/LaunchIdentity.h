@@ -11,6 +11,18 @@ inline const QString launchToken = QStringLiteral("-1E3CF590B71C4D1EA60F3039E84E
 // updater to leave and passes it on to the next one.
 inline const QString restartToken = QStringLiteral("-RESTART");
 
+// Asks for an unattended prefetch: the launcher and the updater run without any window, print
+// their progress on standard output and end with a code of TExitCode; the client is not started.
+inline const QString prefetchOption = QStringLiteral("--prefetch");
+
+// Asks for the support bundle instead of a run, optionally followed by the zip's name: written
+// without any window, its place printed on standard output.
+inline const QString supportBundleOption = QStringLiteral("--support-bundle");
+
+// The desktop shortcut's parameters: the net service name and the ERP schema to start with.
+inline const QString logonDatabaseParam = QStringLiteral("/LOGONDATABASE");
+inline const QString schemaParam = QStringLiteral("/SCHEMA");
+
 // Names the instance registry in which the updater, the launcher and the ERP client see each
 // other.
 inline const QString appInstanceId = QStringLiteral("FCF0FF11-A673-44D0-B7CA-9FB0D90C4A39");

@@ -1,6 +1,7 @@
 #include "ProgramGuard.h"
 
 #include "CommandLine.h"
+#include "ExitCode.h"
 #include "HandlerGuard.h"
 #include "MessageBox.h"
 #include "RunLog.h"
@@ -11,7 +12,7 @@ int runGuarded(const QString& caption, const std::function<int()>& body)
 {
     TRunLog::begin(caption, QCoreApplication::applicationVersion(),
                    TCommandLine::current().params());
-    int exitCode = 1;
+    int exitCode = static_cast<int>(TExitCode::unhandledError);
     try {
         exitCode = body();
     } catch (...) {

@@ -4,43 +4,56 @@
 #include "dbconfig/ui/DesktopWebBrowser.h"
 #include "platform/GroupSharing.h"
 #include "shared/InstanceQueries.h"
+#include "shared/LaunchIdentity.h"
 #include "shared/ProgramGuard.h"
 #include "shared/RunLog.h"
 #include "shared/widgets/WidgetMessageBoxes.h"
 #include "tns/ui/SelecaoBase.h"
 
 #include <QApplication>
-#include <algorithm>
 
 namespace {
 
-// The support bundle needs no window and no display: an administrator may ask for it from a
-// remote shell.
-int writeSupportBundle(int argc, char* argv[])
+// Once the application object is made.
+void prepareProgram()
 {
-    QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Voltari.bootstrap"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VOLTARI_VERSION));
+    // In an installation its users' group shares (the updater's folder, boot/shared, tells), the
+    // store, downloads and version folders it makes stay writable by the other members.
+    platform::shareNewFilesWithGroupOf(QCoreApplication::applicationDirPath().toStdString());
+}
+
+// A prefetch or a support bundle may be asked for where there is no display at all (a
+// scheduled task, a remote shell): no GUI application is ever made, nothing that would show a
+// window is bound, and the run log's lines go to standard output too.
+int runWithoutWindows(int argc, char* argv[], const std::function<int()>& body)
+{
+    QCoreApplication app(argc, argv);
+    prepareProgram();
     TRunLog::setEcho(true);
-    return runGuarded(QCoreApplication::applicationName(), [] {
-        return runSupportBundleEntry(TCommandLine::current(),
-                                     QCoreApplication::applicationFilePath());
-    });
+    return runGuarded(QCoreApplication::applicationName(), body);
 }
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    if (std::find(argv, argv + argc, supportBundleParam.toStdString()) != argv + argc) {
-        return writeSupportBundle(argc, argv);
+    const QStringList params = TCommandLine::current().params();
+    if (params.contains(prefetchOption)) {
+        return runWithoutWindows(argc, argv, [] {
+            return runPrefetchEntry(TCommandLine::current(),
+                                    QCoreApplication::applicationFilePath(), processInstances());
+        });
+    }
+    if (params.contains(supportBundleOption)) {
+        return runWithoutWindows(argc, argv, [] {
+            return runSupportBundleEntry(TCommandLine::current(),
+                                         QCoreApplication::applicationFilePath());
+        });
     }
     QApplication app(argc, argv);
-    // In an installation its users' group shares (the updater's folder, boot/shared, tells), the
-    // store, downloads and version folders it makes stay writable by the other members.
-    platform::shareNewFilesWithGroupOf(QCoreApplication::applicationDirPath().toStdString());
-    QCoreApplication::setApplicationName(QStringLiteral("Voltari.bootstrap"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(VOLTARI_VERSION));
+    prepareProgram();
     bindWidgetMessageBoxes();
     bindDesktopWebBrowser();
     // Declared after the application object: the splash goes first on every way out.

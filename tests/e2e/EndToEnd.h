@@ -18,6 +18,19 @@ inline const QStringList releaseFiles{QStringLiteral("APP/brevant.exe"),
                                       QStringLiteral("APP/lib/reportes.dll"),
                                       QStringLiteral("APP/LEEME.txt")};
 
+// Each expected line starts a line of `lines`, in this order.
+inline void expectInOrder(const QStringList& lines, const QStringList& starts)
+{
+    qsizetype at = 0;
+    for (const QString& start : starts) {
+        while (at < lines.size() && !lines[at].startsWith(start)) {
+            ++at;
+        }
+        ASSERT_LT(at, lines.size()) << "not found (in this order): " << start.toStdString() << "\n"
+                                    << lines.join(u'\n').toStdString();
+    }
+}
+
 // An installation started as its users start it, with the checks of a run that ended well.
 class EndToEnd : public Installation {
 protected:

@@ -31,20 +31,6 @@ QStringList runLogLines()
     return lines;
 }
 
-// Each expected line starts a line of the log, in this order.
-void expectInOrder(const QStringList& lines, const QStringList& starts)
-{
-    qsizetype at = 0;
-    for (const QString& start : starts) {
-        while (at < lines.size() && !lines[at].startsWith(start)) {
-            ++at;
-        }
-        ASSERT_LT(at, lines.size())
-            << "not in the run log (in this order): " << start.toStdString() << "\n"
-            << lines.join(u'\n').toStdString();
-    }
-}
-
 TEST_F(EndToEnd, AFirstRunDownloadsTheReleaseAndStartsTheClientFromItsVersionFolder)
 {
     const platform::ProcessId client = runToClient();

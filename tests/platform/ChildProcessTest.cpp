@@ -7,6 +7,7 @@
 #include "platform/Processes.h"
 
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -70,6 +71,66 @@ TEST(ChildProcess, AProgramPathWithBlanksStarts)
     const fs::path copy = folder / fs::path(childProgram()).filename();
     fs::copy_file(childProgram(), copy);
     EXPECT_EQ(runToEnd(copy.string(), {"exit", "7"}, {}), 7);
+}
+
+// Points this process's standard output at a file for as long as it lives, as a scheduler that
+// keeps a program's output does.
+class RedirectedOutput final {
+public:
+    explicit RedirectedOutput(const fs::path& file)
+    {
+        std::fflush(stdout);
+#ifdef _WIN32
+        // Not inheritable: only the copy the start makes may reach the program.
+        fFile =
+            CreateFileW(file.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                        nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        fSaved = GetStdHandle(STD_OUTPUT_HANDLE);
+        SetStdHandle(STD_OUTPUT_HANDLE, fFile);
+#else
+        fSaved = ::dup(STDOUT_FILENO);
+        const int opened = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ::dup2(opened, STDOUT_FILENO);
+        ::close(opened);
+#endif
+    }
+
+    ~RedirectedOutput()
+    {
+        std::fflush(stdout);
+#ifdef _WIN32
+        SetStdHandle(STD_OUTPUT_HANDLE, fSaved);
+        CloseHandle(fFile);
+#else
+        ::dup2(fSaved, STDOUT_FILENO);
+        ::close(fSaved);
+#endif
+    }
+
+    RedirectedOutput(const RedirectedOutput&) = delete;
+    RedirectedOutput& operator=(const RedirectedOutput&) = delete;
+
+private:
+#ifdef _WIN32
+    HANDLE fFile = INVALID_HANDLE_VALUE;
+    HANDLE fSaved = nullptr;
+#else
+    int fSaved = -1;
+#endif
+};
+
+TEST(ChildProcess, PrintsWhereItsStarterPrints)
+{
+    const fs::path output = makeTestFolder("child-output") / "output.txt";
+    {
+        const RedirectedOutput redirected(output);
+        EXPECT_EQ(runToEnd(childProgram(), {"print", "descarga anticipada"}, {}), 0);
+    }
+    std::vector<std::string> lines = reportLines(output, "");
+    for (std::string& line : lines) {
+        std::erase(line, '\r');
+    }
+    EXPECT_EQ(lines, std::vector<std::string>{"descarga anticipada"});
 }
 
 TEST(ChildProcess, KeepsRunningWhenReleased)

@@ -1,8 +1,10 @@
 #include "UpdaterEntry.h"
 
+#include "Prefetch.h"
 #include "SupportBundle.h"
 #include "distribution/FileManager.h"
 #include "shared/CommandLine.h"
+#include "shared/ExitCode.h"
 #include "shared/InstanceQueries.h"
 #include "shared/LaunchIdentity.h"
 #include "shared/MessageBox.h"
@@ -14,9 +16,10 @@
 
 namespace {
 
-// Refuses a start without the launch token; otherwise points "VOLTARI_PATH", from which every
-// installation folder is derived, at the program's folder.
-bool enterInstallation(const TCommandLine& commandLine, const QString& executable)
+// What every run of the updater begins with: refuses a start without the launch token (false);
+// otherwise points "VOLTARI_PATH", from which every installation folder is derived, at the
+// program's folder.
+bool enter(const TCommandLine& commandLine, const QString& executable)
 {
     if (!commandLine.hasToken(launchToken)) {
         TMessageBox::show(TMessageBox::Icon::None, QCoreApplication::applicationName(),
@@ -33,26 +36,35 @@ bool enterInstallation(const TCommandLine& commandLine, const QString& executabl
 int runUpdaterEntry(const TCommandLine& commandLine, const QString& executable,
                     TAppInstances& instances, const std::function<void()>& initialize)
 {
-    if (!enterInstallation(commandLine, executable)) {
-        return 2;
+    if (!enter(commandLine, executable)) {
+        return static_cast<int>(TExitCode::noLaunchToken);
     }
     registerInstance(instances, true);
     initialize();
-    return 0;
+    return static_cast<int>(TExitCode::ok);
+}
+
+int runPrefetchEntry(const TCommandLine& commandLine, const QString& executable,
+                     TAppInstances& instances)
+{
+    if (!enter(commandLine, executable)) {
+        return endPrefetch(TExitCode::noLaunchToken);
+    }
+    return TPrefetch(commandLine, instances, executable).run();
 }
 
 int runSupportBundleEntry(const TCommandLine& commandLine, const QString& executable)
 {
-    if (!enterInstallation(commandLine, executable)) {
-        return 2;
+    if (!enter(commandLine, executable)) {
+        return static_cast<int>(TExitCode::noLaunchToken);
     }
     const QStringList& params = commandLine.params();
-    const QString named = params.value(params.indexOf(supportBundleParam) + 1);
+    const QString named = params.value(params.indexOf(supportBundleOption) + 1);
     const QString zip = named.isEmpty() || named == launchToken
                             ? TSupportBundle::defaultFileName()
                             : QFileInfo(named).absoluteFilePath();
     TSupportBundle::write(zip, TFileManager());
     TRunLog::write(QStringLiteral("Paquete de soporte guardado en: ") +
                    QDir::toNativeSeparators(zip));
-    return 0;
+    return static_cast<int>(TExitCode::ok);
 }

@@ -12,11 +12,13 @@ class TCommandLine;
 int runUpdaterEntry(const TCommandLine& commandLine, const QString& executable,
                     TAppInstances& instances, const std::function<void()>& initialize);
 
-// The parameter that asks for the support bundle instead of a run, optionally followed by the
-// zip's name.
-inline const QString supportBundleParam = QStringLiteral("--support-bundle");
-
 // The support bundle's entry: without a window, writes the bundle of the installation the
-// program's folder belongs to (to the file after supportBundleParam, else the default name) and
-// prints where. Refuses to run without the launch token, as the normal entry does (exit code 2).
+// program's folder belongs to (to the file after supportBundleOption, else the default name)
+// and prints where. Refuses to run without the launch token, as the normal entry does (exit
+// code 2).
 int runSupportBundleEntry(const TCommandLine& commandLine, const QString& executable);
+
+// The entry of an unattended prefetch (TPrefetch): the same refusal and folder, then the
+// prefetch, which registers itself. Answers its exit code (TExitCode).
+int runPrefetchEntry(const TCommandLine& commandLine, const QString& executable,
+                     TAppInstances& instances);

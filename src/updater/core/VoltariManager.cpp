@@ -13,9 +13,6 @@
 
 namespace {
 
-const QString logonDatabaseParam = QStringLiteral("/LOGONDATABASE");
-const QString schemaParam = QStringLiteral("/SCHEMA");
-
 TVoltariManager::SelectionDialog& selectionDialog()
 {
     static TVoltariManager::SelectionDialog dialog;
@@ -106,22 +103,42 @@ bool TVoltariManager::selectDatabase(bool aAbreParaSelecao)
         return false;
     }
     phase.finish();
+    logChoice();
+    return true;
+}
+
+TRetornoExecucao TVoltariManager::updateUnattended(const TSQLOracleConnection& chosen,
+                                                   std::shared_ptr<TOracleSession> session)
+{
+    connection() = chosen;
+    setOracleSession(std::move(session));
+    logChoice();
+    return update();
+}
+
+void TVoltariManager::logChoice() const
+{
     const TSQLOracleConnection& chosen = connection();
     TRunLog::write(QStringLiteral("elegidos: base %1, esquema %2, servidor %3 puerto %4 (%5)")
                        .arg(chosen.logonDatabase, chosen.schema, chosen.ip)
                        .arg(chosen.porta)
                        .arg(configurationKindName(chosen.TipoConfiguracao)));
-    return true;
+}
+
+TRetornoExecucao TVoltariManager::update()
+{
+    splashLine(QStringLiteral("probando repository ") + connection().schema);
+    TRunPhase phase(QStringLiteral("actualización"));
+    const TRetornoExecucao r = fservice->updateRepository(connection().schema);
+    phase.finish();
+    TRunLog::write(QStringLiteral("resultado: ") + outcomeName(r.TipoExecucao()) +
+                   (r.Mensagem().isEmpty() ? QString() : QStringLiteral(": ") + r.Mensagem()));
+    return r;
 }
 
 TVoltariManager::CycleEnd TVoltariManager::updateAndRun()
 {
-    splashLine(QStringLiteral("probando repository ") + connection().schema);
-    TRunPhase update(QStringLiteral("actualización"));
-    const TRetornoExecucao r = fservice->updateRepository(connection().schema);
-    update.finish();
-    TRunLog::write(QStringLiteral("resultado: ") + outcomeName(r.TipoExecucao()) +
-                   (r.Mensagem().isEmpty() ? QString() : QStringLiteral(": ") + r.Mensagem()));
+    const TRetornoExecucao r = update();
     switch (r.TipoExecucao()) {
     case TTPExecucao::tpeOk: {
         TfSplashWindow::SetMarquee();

@@ -35,6 +35,11 @@ public:
 
     // Selection cycles until one ends by cancel, by the start of the client or by a restart.
     void start(bool aAbreParaSelecao);
+    // The update of a database and schema chosen without the dialog, from the session logged on
+    // to it: the record takes the choice with its host configuration. Never starts the client
+    // nor restarts.
+    TRetornoExecucao updateUnattended(const TSQLOracleConnection& chosen,
+                                      std::shared_ptr<TOracleSession> session);
 
     void TrocaBase(const QString& aLogonDatabase);
     bool SetaBase(const QString& ASchema, const QString& ALogonDatabase);
@@ -58,9 +63,12 @@ private:
     enum class CycleEnd { Finished, SelectAgain };
 
     bool selectDatabase(bool aAbreParaSelecao);
+    void logChoice() const;
+    TRetornoExecucao update();
     CycleEnd updateAndRun();
     void restartThroughLauncher(const QString& aSchema);
     TSQLOracleConnection& connection() { return fservice->OracleConfig(); }
+    const TSQLOracleConnection& connection() const { return fservice->OracleConfig(); }
 
     TCommandLine fCommandLine;
     std::unique_ptr<TVoltariService> fservice;

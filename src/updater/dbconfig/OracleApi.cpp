@@ -62,9 +62,14 @@ void TOracleApi::setOracleSession(std::shared_ptr<TOracleSession> session)
 
 void TOracleApi::logOn(const QString& aLogonDatabase)
 {
-    if (const std::optional<QString> error = fOracleSession->logOn(aLogonDatabase)) {
+    if (const std::optional<QString> error = tryLogOn(aLogonDatabase)) {
         showPlain(*error);
     }
+}
+
+std::optional<QString> TOracleApi::tryLogOn(const QString& aLogonDatabase)
+{
+    return fOracleSession->logOn(aLogonDatabase);
 }
 
 void TOracleApi::logOff()

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 class TOracleSession;
@@ -37,6 +38,8 @@ public:
     // A failed logon shows the database's text in a plain message box and returns normally,
     // the session disconnected.
     void logOn(const QString& aLogonDatabase);
+    // As logOn, but gives the database's text instead of showing it.
+    std::optional<QString> tryLogOn(const QString& aLogonDatabase);
     void logOff();
 
     // The users that BREVANT.CFGDONO registers as ERP schemas, sorted; empty when not logged

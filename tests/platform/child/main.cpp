@@ -3,6 +3,7 @@
 //   report FILE ARGS... writes its further arguments, its whole environment block, its open
 //                       files (Linux) and its priority to FILE
 //   environment FILE    writes the environment as the OS layer gives it to FILE
+//   print TEXT          writes TEXT and a line break to its standard output
 //   signal EVENT        (Windows) sets the event whose handle value is EVENT, if it has one
 //   sleep               runs until it is killed
 //   window visible|hidden  shows a top-level window (or keeps one hidden) until killed
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -102,6 +104,10 @@ int run(const Arguments& arguments)
     }
     if (mode == "environment" && arguments.size() > 2) {
         writeEnvironment(arguments[2]);
+        return 0;
+    }
+    if (mode == "print" && arguments.size() > 2) {
+        std::cout << arguments[2] << std::endl;
         return 0;
     }
 #ifdef _WIN32

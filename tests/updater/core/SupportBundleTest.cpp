@@ -124,7 +124,7 @@ protected:
 
 TEST_F(SupportBundle, HoldsWhatSupportNeedsAndNoSecret)
 {
-    ASSERT_EQ(writeBundle({supportBundleParam.toStdString(), fZip.toStdString(),
+    ASSERT_EQ(writeBundle({supportBundleOption.toStdString(), fZip.toStdString(),
                            launchToken.toStdString()}),
               0);
     const std::map<QString, QByteArray> entries = unzip(fZip);
@@ -183,11 +183,11 @@ TEST_F(SupportBundle, HoldsWhatSupportNeedsAndNoSecret)
 
 TEST_F(SupportBundle, WithoutANameItGoesToTheHomeFolderAndWithoutTheTokenNothingIsWritten)
 {
-    ASSERT_EQ(writeBundle({supportBundleParam.toStdString()}), 2);
+    ASSERT_EQ(writeBundle({supportBundleOption.toStdString()}), 2);
     const QString home = qEnvironmentVariable("HOME");
     EXPECT_TRUE(QDir(home).entryList({QStringLiteral("voltari-soporte-*.zip")}).isEmpty());
 
-    ASSERT_EQ(writeBundle({supportBundleParam.toStdString(), launchToken.toStdString()}), 0);
+    ASSERT_EQ(writeBundle({supportBundleOption.toStdString(), launchToken.toStdString()}), 0);
     const QStringList written = QDir(home).entryList({QStringLiteral("voltari-soporte-*.zip")});
     ASSERT_EQ(written.size(), 1);
     EXPECT_EQ(unzip(home + u'/' + written[0]).size(), 7u);
@@ -196,7 +196,7 @@ TEST_F(SupportBundle, WithoutANameItGoesToTheHomeFolderAndWithoutTheTokenNothing
 TEST_F(SupportBundle, AZipThatCannotBeWrittenEndsWithOneAndSaysWhy)
 {
     const QString nowhere = fZip + QStringLiteral(".missing/soporte.zip");
-    ASSERT_EQ(writeBundle({supportBundleParam.toStdString(), nowhere.toStdString(),
+    ASSERT_EQ(writeBundle({supportBundleOption.toStdString(), nowhere.toStdString(),
                            launchToken.toStdString()}),
               1);
     EXPECT_FALSE(QFileInfo::exists(nowhere));

@@ -11,15 +11,12 @@
 #include "shared/MessageBox.h"
 #include "shared/widgets/DialogOwner.h"
 #include "shared/widgets/FileDialogs.h"
-#include "tns/DefaultTnsFile.h"
-#include "tns/TNSApi.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QEvent>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -36,17 +33,11 @@
 
 namespace {
 
-const QString damagedTnsFile = QStringLiteral("Archivo TNSNAMES.ORA dañado o corrompido.");
 // What the version label shows while no server is chosen.
 const QString versionDesignText = QStringLiteral("1.0.5.169");
 constexpr int compactHeight = 225;
 constexpr int devOpsHeight = 400;
 constexpr int balloonMilliseconds = 2000;
-
-QString nativeFolderOf(const QString& file)
-{
-    return QDir::toNativeSeparators(QFileInfo(file).path() + u'/');
-}
 
 } // namespace
 
@@ -74,13 +65,9 @@ bool TfSelecaoBase::getDefaultConnection(TSQLOracleConnection& R, bool aAbrePara
     return true;
 }
 
-bool TfSelecaoBase::isOracleHomeValid(const QString& aPathApp)
-{
-    return TOracleApi::isOracleHomeValid(aPathApp);
-}
-
 TfSelecaoBase::TfSelecaoBase(QWidget* owner)
     : QDialog(owner)
+    , fSelection([this](const QString& line) { AddLog(line); })
     , fConfiguraIp(new TFormConfiguraIp(this))
 {
     setObjectName(QStringLiteral("fSelecaoBase"));
@@ -242,17 +229,7 @@ void TfSelecaoBase::initFromConnection(const TSQLOracleConnection& R)
     working().logonDatabase = R.logonDatabase;
     working().schema = R.schema;
 
-    fTnsFileName = TDTPRegistry::getTnsNamesFilePath();
-    if (!fTnsFileName.isEmpty()) {
-        AddLog(QStringLiteral("tnsFileName=") + fTnsFileName);
-    } else {
-        fTnsFileName = getDefaultTnsFileName();
-        TDTPRegistry::setTnsNamesFilePath(fTnsFileName);
-        AddLog(QStringLiteral("First Time User tnsFileName Set To=") + fTnsFileName);
-    }
-    AddLog(isOracleHomeValid(nativeFolderOf(fTnsFileName))
-               ? QStringLiteral("Oracle Home is Valid!")
-               : QStringLiteral("Oracle Home is NOT Valid!"));
+    fSelection.prepare();
     if (working().logonDatabase.isEmpty()) {
         working().logonDatabase = TDTPRegistry::getDatabaseConection();
     }
@@ -262,27 +239,20 @@ void TfSelecaoBase::initFromConnection(const TSQLOracleConnection& R)
     }
     AddLog(QStringLiteral("Schema=") + working().schema);
     AddLog(QStringLiteral("LoadTNSFile..."));
-    loadTnsFile(fTnsFileName);
+    loadTnsFile(fSelection.tnsFileName());
     if (fPreparationError) {
         std::rethrow_exception(std::exchange(fPreparationError, nullptr));
     }
     AddLog(QStringLiteral("Loaded!"));
 }
 
-QString TfSelecaoBase::getDefaultTnsFileName()
-{
-    const QString path = defaultTnsFileName();
-    QDir().mkpath(QFileInfo(path).path());
-    return path;
-}
-
 void TfSelecaoBase::loadTnsFile(const QString& path)
 {
-    if (!path.contains(QDir::toNativeSeparators(QString::fromStdString(platform::profilePath())))) {
+    if (!TDatabaseSelection::isInsideProfile(path)) {
         AddLog(QStringLiteral("Invalid TNS Path : ") + path);
         return;
     }
-    oracleApi.logOff();
+    fSelection.logOff();
     {
         const QSignalBlocker quiet(cmbSchemas);
         cmbSchemas->clear();
@@ -302,30 +272,25 @@ void TfSelecaoBase::loadTnsFile(const QString& path)
         validateForm();
     });
     loaded = loadServers(path, working().logonDatabase);
-    fTnsFileName = path;
 }
 
 bool TfSelecaoBase::loadServers(const QString& path, const QString& logonDatabase)
 {
-    AddLog(QStringLiteral("DecodeTNSFile"));
-    fEntries = TTNSApi().DecodeTNSFile(path, logonDatabase);
-    AddLog(QStringLiteral("tnsEntries.Count = ") + QString::number(fEntries.size()));
-    if (fEntries.isEmpty()) {
+    fSelection.readEntries(path);
+    const QList<TTNSEntry>& entries = fSelection.entries();
+    if (entries.isEmpty()) {
         TMessageBox::show(TMessageBox::Icon::Warning, windowTitle(),
                           QStringLiteral("Archivo TNSNAMES.ORA dañado.\r\nCorrija el archivo y "
                                          "vuelva a intentarlo."));
         AddLog(QStringLiteral("Decoded"));
         return false;
     }
-    int selected = -1;
+    const int selected = fSelection.entryIndex(logonDatabase);
     {
         // Filling the list selects nothing: the selection below is what counts.
         const QSignalBlocker quiet(cmbServidor);
-        for (qsizetype i = 0; i < fEntries.size(); ++i) {
-            cmbServidor->addItem(fEntries[i].description, QVariant::fromValue(i));
-            if (fEntries[i].description.compare(logonDatabase, Qt::CaseInsensitive) == 0) {
-                selected = static_cast<int>(i);
-            }
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            cmbServidor->addItem(entries[i].description, QVariant::fromValue(i));
         }
         cmbServidor->setCurrentIndex(-1);
     }
@@ -360,7 +325,7 @@ void TfSelecaoBase::onSelectionChanged(void (TfSelecaoBase::*handler)())
 
 void TfSelecaoBase::cmbServidorChanged()
 {
-    oracleApi.logOff();
+    fSelection.logOff();
     cmbSchemas->setEnabled(!cmbServidor->currentText().isEmpty());
     if (!cmbSchemas->isEnabled()) {
         {
@@ -372,11 +337,14 @@ void TfSelecaoBase::cmbServidorChanged()
         validateForm();
         return;
     }
-    const TTNSEntry& entry = fEntries.at(cmbServidor->currentData().toInt());
-    working().logonDatabase = entry.value;
+    const int entry = cmbServidor->currentData().toInt();
+    working().logonDatabase = fSelection.entries().at(entry).value;
+    const std::optional<QString> refused = fSelection.logOn(entry);
     // The entry's host is the address "the same host as the TNS entry" stands for.
-    fConfiguraIp->setTNSIp(entry.Host);
-    oracleApi.logOn(working().logonDatabase);
+    fConfiguraIp->setTNSIp(fSelection.tnsHost());
+    if (refused) {
+        TMessageBox::show(TMessageBox::Icon::None, QCoreApplication::applicationName(), *refused);
+    }
     loadSchemas();
     validateForm();
 }
@@ -388,7 +356,7 @@ void TfSelecaoBase::loadSchemas()
     QStringList schemas;
     std::exception_ptr failure;
     try {
-        schemas = oracleApi.getListSchemas();
+        schemas = fSelection.schemas();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -415,7 +383,7 @@ void TfSelecaoBase::cmbSchemasChanged()
         return;
     }
     try {
-        lbVers->setText(oracleApi.getSOLVANE_CONFIGSCHEMA(schema));
+        lbVers->setText(fSelection.schemaVersion(schema));
         working().schema = schema;
     } catch (const std::exception&) {
         // An unreadable version is shown as such.
@@ -517,22 +485,20 @@ bool TfSelecaoBase::eventFilter(QObject* watched, QEvent* event)
 
 void TfSelecaoBase::btnOKClick()
 {
-    TDTPRegistry::setDatabaseConection(working().logonDatabase);
-    TDTPRegistry::setBaseDados(working().schema);
+    TDatabaseSelection::remember(working().logonDatabase, working().schema);
     accept();
 }
 
 void TfSelecaoBase::btnTNSEditorClick()
 {
-    const QString path = getDefaultTnsFileName();
+    fSelection.useDefaultTnsFile();
+    const QString path = fSelection.tnsFileName();
     {
         TFFormTNSEditor editor(this);
         editor.setFileName(path);
         editor.exec();
     }
     AddLog(QStringLiteral("Reload:") + path);
-    fTnsFileName = path;
-    TDTPRegistry::setTnsNamesFilePath(path);
     loadTnsFile(path);
     validateForm();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dbconfig/OracleApi.h"
+#include "dbconfig/DatabaseSelection.h"
 #include "records/OracleConnection.h"
 #include "records/TNSEntry.h"
 
@@ -30,7 +30,6 @@ public:
     // user confirmed: R then holds the chosen net service name, schema and update-service host.
     // Raises "Archivo TNSNAMES.ORA dañado o corrompido." when the dialog cannot be prepared.
     static bool getDefaultConnection(TSQLOracleConnection& R, bool aAbreParaSelecao);
-    static bool isOracleHomeValid(const QString& aPathApp);
 
     explicit TfSelecaoBase(QWidget* owner = nullptr);
     ~TfSelecaoBase() override;
@@ -56,7 +55,6 @@ protected:
 private:
     TSQLOracleConnection& working();
     QLabel* markFor(QWidget* control);
-    static QString getDefaultTnsFileName();
     void loadTnsFile(const QString& path);
     bool loadServers(const QString& path, const QString& logonDatabase);
     // Runs a selection handler; once the dialog is shown, an error it raises is shown too.
@@ -74,10 +72,8 @@ private:
     void btnLoadTnsClick();
     void btnSupportBundleClick();
 
-    QString fTnsFileName;
-    TOracleApi oracleApi;
+    TDatabaseSelection fSelection;
     int FQtdeDobleClick = 0;
-    QList<TTNSEntry> fEntries;
     TFormConfiguraIp* fConfiguraIp;
     Balloon fBalloon;
     QHash<const QWidget*, QLabel*> fMarks;

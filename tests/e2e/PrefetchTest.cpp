@@ -1,0 +1,255 @@
+#include "AdoptedProcesses.h"
+#include "EndToEnd.h"
+#include "QtPrinting.h"
+#include "TestFiles.h"
+#include "TestSandbox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QUrl>
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// An unattended prefetch as a scheduled task runs it: no display in its environment, its
+// standard output read.
+class Prefetch : public EndToEnd {
+protected:
+    struct Run {
+        int exitCode = -1;
+        QStringList output;
+    };
+
+    Run prefetch(const QStringList& arguments) const
+    {
+        return withoutDisplay(QStringList{prefetchOption} + arguments);
+    }
+
+    // The launcher started with these arguments and no display in its environment.
+    Run withoutDisplay(const QStringList& arguments) const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+            environment.remove(QString::fromLatin1(name));
+        }
+        QProcess launcher;
+        launcher.setProcessEnvironment(environment);
+        launcher.start(fRoot + launcherExeName, arguments);
+        EXPECT_TRUE(launcher.waitForFinished(90'000)) << "the launcher did not end";
+        EXPECT_EQ(launcher.exitStatus(), QProcess::NormalExit)
+            << launcher.readAllStandardError().toStdString();
+        Run run{launcher.exitCode(),
+                QString::fromUtf8(launcher.readAllStandardOutput())
+                    .split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts)};
+        return run;
+    }
+
+    static QStringList shortcut()
+    {
+        return {QStringLiteral("/LOGONDATABASE=STANDIN"), QStringLiteral("/SCHEMA=EMPRESA1")};
+    }
+
+    // How often the site served each file of the release.
+    std::vector<std::size_t> artefactRequests() const
+    {
+        std::vector<std::size_t> counts;
+        for (const QString& fileUri : releaseFiles) {
+            counts.push_back(
+                servedFor(QUrl(fServiceUrl).path() + QStringLiteral("file/download/") + fileUri)
+                    .size());
+        }
+        return counts;
+    }
+
+    QString sharedUpdater() const
+    {
+        return fRoot + QStringLiteral("boot/shared/") + updaterExeName;
+    }
+};
+
+TEST_F(Prefetch, WithoutADisplayItLaysOutTheReleaseAndTheNextStartDownloadsNothing)
+{
+    // The release also brings a new updater, which the prefetch reports and leaves for the next
+    // start of the launcher.
+    const QByteArray installed = readTestFile(sharedUpdater());
+    const QByteArray renewed = renewedUpdater();
+    addToRelease(updaterRepositoryFolder + u'/' + updaterExeName, renewed);
+    publish();
+
+    const Run run = prefetch(shortcut());
+    EXPECT_EQ(run.exitCode, 0) << run.output.join(u'\n').toStdString();
+    expectInOrder(run.output,
+                  {QStringLiteral("inicio de Brevant"),
+                   QStringLiteral("inicio de Voltari.bootstrap"),
+                   QStringLiteral("esquema EMPRESA1: versión 10.2.0.1"),
+                   QStringLiteral("elegidos: base STANDIN, esquema EMPRESA1"),
+                   QStringLiteral("receta pedida a ") + fServiceUrl,
+                   QStringLiteral("Bajando Artefactos..."), QStringLiteral("resultado: tpeOk"),
+                   QStringLiteral("Hay un actualizador nuevo en el repositorio"),
+                   QStringLiteral("Versión lista en ") + versionFolder(),
+                   QStringLiteral("descarga anticipada: hecha (código de salida 0)"),
+                   QStringLiteral("fin de Voltari.bootstrap: código de salida 0"),
+                   QStringLiteral("fin de Brevant: código de salida 0")});
+    EXPECT_FALSE(run.output.join(u'\n').contains(launchToken));
+    expectReleaseLaidOut();
+    EXPECT_EQ(readTestFile(fRoot + repositoryUpdater), renewed);
+    EXPECT_EQ(readTestFile(sharedUpdater()), installed);
+    EXPECT_TRUE(registered(brevantExeName).isEmpty()) << "the prefetch started the client";
+    EXPECT_FALSE(QFileInfo::exists(fReport)) << "the prefetch started the client";
+    EXPECT_TRUE(registered(updaterExeName).isEmpty());
+
+    const std::vector<std::size_t> fetched = artefactRequests();
+    EXPECT_EQ(fetched, std::vector<std::size_t>(releaseFiles.size(), 1));
+    const platform::ProcessId client = runToClient();
+    ASSERT_NE(client, 0u);
+    expectClientOfTheVersionFolder(client);
+    EXPECT_EQ(artefactRequests(), fetched) << "the start after the prefetch downloaded again";
+}
+
+enum class Situation { asInstalled, serviceStopped, updaterRunning, clientRunning };
+
+struct FailureCase {
+    const char* name;
+    QStringList arguments;
+    Situation situation;
+    int exitCode;
+    // The beginning of a line of the output that names the failure.
+    QString line;
+};
+
+class PrefetchFailure : public Prefetch, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(PrefetchFailure, EndsWithItsCodeAndSaysWhyAndLaysNothingOut)
+{
+    const FailureCase& failure = GetParam();
+    platform::ProcessId updater = 0;
+    platform::WindowHandle dialog = 0;
+    std::unique_ptr<RunningProgram> client;
+    const QByteArray installed = readTestFile(sharedUpdater());
+    if (failure.situation == Situation::serviceStopped) {
+        serviceStopped();
+    } else if (failure.situation == Situation::clientRunning) {
+        const QString program =
+            QString::fromStdString(makeTestFolder("client").string()) + u'/' + brevantExeName;
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VOLTARI_STANDIN_PATH), program));
+        client = std::make_unique<RunningProgram>(
+            program.toStdString(), std::vector<std::string>{},
+            std::vector<std::string>{"BREVANT_STANDIN_NO_WINDOW=1"});
+        ASSERT_NE(waitForRegistered(brevantExeName), 0u);
+    } else if (failure.situation == Situation::updaterRunning) {
+        auto launcher = launch(shortcutArguments);
+        EXPECT_EQ(launcher->waitForExit(30s), 0);
+        updater = waitForRegistered(updaterExeName);
+        dialog = waitForWindow(updater, selectionTitle);
+        ASSERT_NE(dialog, 0u);
+        // What a launcher would copy, were it to touch anything.
+        writeTestFile(fRoot + repositoryUpdater, renewedUpdater());
+    }
+
+    const Run run = prefetch(failure.arguments);
+    EXPECT_EQ(run.exitCode, failure.exitCode) << run.output.join(u'\n').toStdString();
+    EXPECT_TRUE(std::any_of(run.output.cbegin(), run.output.cend(), [&](const QString& line) {
+        return line.startsWith(failure.line);
+    })) << run.output.join(u'\n').toStdString();
+    EXPECT_TRUE(run.output.last().startsWith(
+        QStringLiteral("fin de Brevant: código de salida %1").arg(failure.exitCode)))
+        << run.output.join(u'\n').toStdString();
+    for (const QString& fileUri : releaseFiles) {
+        EXPECT_FALSE(QFileInfo::exists(fRoot + QStringLiteral("repository/") + fileUri))
+            << fileUri.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(versionFolder()));
+    EXPECT_EQ(registered(brevantExeName).size(), client ? 1 : 0);
+
+    if (failure.situation == Situation::updaterRunning) {
+        EXPECT_EQ(readTestFile(sharedUpdater()), installed);
+        EXPECT_EQ(registered(updaterExeName), QList<platform::ProcessId>{updater});
+        EXPECT_EQ(waitForWindow(updater, selectionTitle, 0ms), dialog);
+        press(dialog, QStringLiteral("Escape"));
+        EXPECT_EQ(adopted::waitForExit(updater, 30s), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PrefetchFailure,
+    testing::Values(
+        FailureCase{"WithoutTheSchema",
+                    {QStringLiteral("/LOGONDATABASE=STANDIN")},
+                    Situation::asInstalled,
+                    3,
+                    QStringLiteral("Falta el parámetro /SCHEMA=NOMBRE.")},
+        FailureCase{"WithASchemaThatIsNoName",
+                    {QStringLiteral("/LOGONDATABASE=STANDIN"), QStringLiteral("/SCHEMA=EMPRESA1;")},
+                    Situation::asInstalled,
+                    3,
+                    QStringLiteral("El esquema \"EMPRESA1;\" no es un nombre de esquema válido.")},
+        FailureCase{"ForAnUnknownNetServiceName",
+                    {QStringLiteral("/LOGONDATABASE=NOEXISTE"), QStringLiteral("/SCHEMA=EMPRESA1")},
+                    Situation::asInstalled,
+                    5,
+                    QStringLiteral("La base de datos \"NOEXISTE\" no figura en el archivo "
+                                   "TNSNAMES.ORA")},
+        FailureCase{"ForASchemaThatIsNotOfTheErp",
+                    {QStringLiteral("/LOGONDATABASE=STANDIN"), QStringLiteral("/SCHEMA=ERPSOLTO")},
+                    Situation::asInstalled,
+                    5,
+                    QStringLiteral("El esquema \"ERPSOLTO\" no es un esquema del ERP en la base "
+                                   "de datos \"STANDIN\".")},
+        FailureCase{"ForASchemaWhoseVersionCannotBeRead",
+                    {QStringLiteral("/LOGONDATABASE=STANDIN"), QStringLiteral("/SCHEMA=ERPSEMCFG")},
+                    Situation::asInstalled,
+                    5,
+                    QStringLiteral("No se puede leer la versión del esquema \"ERPSEMCFG\": BASE "
+                                   "CON ERRORES!")},
+        FailureCase{"WithTheServiceStoppedAndNoStoredRecipe",
+                    {QStringLiteral("/LOGONDATABASE=STANDIN"), QStringLiteral("/SCHEMA=EMPRESA1")},
+                    Situation::serviceStopped,
+                    6,
+                    QStringLiteral("descarga anticipada: no hay receta para la versión del "
+                                   "esquema (código de salida 6)")},
+        FailureCase{"WhileAnotherUpdaterRuns",
+                    {QStringLiteral("/LOGONDATABASE=STANDIN"), QStringLiteral("/SCHEMA=EMPRESA1")},
+                    Situation::updaterRunning,
+                    4,
+                    QStringLiteral("descarga anticipada: otro actualizador está en ejecución; no "
+                                   "se tocó nada (código de salida 4)")},
+        FailureCase{"WhileAClientRuns",
+                    {QStringLiteral("/LOGONDATABASE=STANDIN"), QStringLiteral("/SCHEMA=EMPRESA1")},
+                    Situation::clientRunning,
+                    9,
+                    QStringLiteral("No se puede actualizar archivos, cierre el Brevant y vuelva a "
+                                   "intentarlo")}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+// An administrator asks for the support bundle from a remote shell, where no display is.
+class SupportBundleRun : public Prefetch {};
+
+TEST_F(SupportBundleRun, TheLauncherHasTheUpdaterWriteItWhereAskedEvenWhileAnUpdaterRuns)
+{
+    adopted::end(runToClient());
+    auto launcher = launch(shortcutArguments);
+    EXPECT_EQ(launcher->waitForExit(30s), 0);
+    const platform::ProcessId updater = waitForRegistered(updaterExeName);
+    ASSERT_NE(updater, 0u);
+
+    const QString folder = fRoot + QStringLiteral("../paquetes de soporte");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString zip = QFileInfo(folder).absoluteFilePath() + QStringLiteral("/puesto 7.zip");
+    const Run run = withoutDisplay({supportBundleOption, zip});
+    EXPECT_EQ(run.exitCode, 0) << run.output.join(u'\n').toStdString();
+    EXPECT_TRUE(run.output.contains(QStringLiteral("Paquete de soporte guardado en: ") + zip))
+        << run.output.join(u'\n').toStdString();
+    EXPECT_GT(QFileInfo(zip).size(), 0);
+    // The selection the user has open is left alone.
+    EXPECT_TRUE(platform::isProcessAlive(updater));
+    adopted::end(updater);
+}
+
+} // namespace
