@@ -41,6 +41,23 @@ bool moveIntoPlace(const QString& temporary, const QString& target, QString* err
 
 } // namespace
 
+bool sameFileContents(const QString& first, const QString& second)
+{
+    QFile a(first);
+    QFile b(second);
+    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.size() != b.size()) {
+        return false;
+    }
+    constexpr qint64 blockSize = 256 * 1024;
+    while (!a.atEnd()) {
+        const QByteArray block = a.read(blockSize);
+        if (block.isEmpty() || block != b.read(blockSize)) {
+            return false;
+        }
+    }
+    return b.atEnd();
+}
+
 bool replaceFile(const QString& temporary, const QString& target, QString* error)
 {
     if (!flushFile(temporary, error)) {

@@ -14,6 +14,10 @@ enum class TDurability { OnDisk, Cached };
 bool copyFileReplacing(const QString& source, const QString& target, QString* error = nullptr,
                        TDurability durability = TDurability::OnDisk);
 
+// Whether both files exist and hold the same bytes. Reads both only when their sizes agree; a
+// file that cannot be read counts as different.
+bool sameFileContents(const QString& first, const QString& second);
+
 // Puts `temporary` in the place of `target` in one step, replacing it. The temporary file's
 // bytes reach the disk before it takes the place, and the new name is on the disk when this
 // returns: after a power cut `target` is the old file or the complete new one, never a cut one,

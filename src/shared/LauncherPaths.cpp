@@ -1,8 +1,10 @@
 #include "LauncherPaths.h"
 
 #include "FileCopy.h"
+#include "RunLog.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -27,7 +29,15 @@ TLauncherPaths TLauncherPaths::fromRoot(const QString& rootFolder)
 bool copyFromRepository(const TLauncherPaths& paths, const QString& subPath,
                         const QString& fileName)
 {
-    return copyFileReplacing(paths.repositoryPath + QDir::toNativeSeparators(subPath) +
-                                 QDir::separator() + fileName,
-                             paths.sharedPath + fileName);
+    const QString source =
+        paths.repositoryPath + QDir::toNativeSeparators(subPath) + QDir::separator() + fileName;
+    const QString target = paths.sharedPath + fileName;
+    // Most starts find the copy of the start before in place. Comparing the bytes reads two
+    // small files from the cache; a copy writes one and waits for the disk. Only a program
+    // that is byte for byte the repository's, and runnable, stays.
+    if (sameFileContents(source, target) && QFileInfo(target).isExecutable()) {
+        TRunLog::write(QStringLiteral("el actualizador de boot/shared ya es el del repositorio"));
+        return true;
+    }
+    return copyFileReplacing(source, target);
 }

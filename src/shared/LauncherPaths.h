@@ -12,7 +12,8 @@ struct TLauncherPaths {
     static TLauncherPaths fromRoot(const QString& rootFolder);
 };
 
-// Copies repositoryPath + subPath + "/" + fileName over sharedPath + fileName. The new copy
-// replaces the old one only once it is complete, so a failed copy changes nothing.
+// Copies repositoryPath + subPath + "/" + fileName over sharedPath + fileName, unless the file
+// there already holds the same bytes and can be run. The new copy replaces the old one only
+// once it is complete, so a failed copy changes nothing.
 bool copyFromRepository(const TLauncherPaths& paths, const QString& subPath,
                         const QString& fileName);

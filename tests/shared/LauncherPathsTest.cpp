@@ -6,6 +6,7 @@
 #include "shared/MessageBox.h"
 #include "shared/ProgramGuard.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
@@ -41,6 +42,53 @@ TEST(LauncherPaths, CopyFromRepositoryReplacesTheRunningCopyAndMakesItRunnable)
     EXPECT_EQ(readTestFile(paths.sharedPath + updaterFile), newUpdater);
     EXPECT_TRUE(QFileInfo(paths.sharedPath + updaterFile).isExecutable());
     EXPECT_EQ(QDir(paths.sharedPath).entryList(QDir::Files), QStringList{updaterFile});
+}
+
+// The copy in boot/shared is left alone only when it is provably the repository's program.
+TEST(LauncherPaths, CopyFromRepositoryKeepsOnlyAByteForByteRunnableCopy)
+{
+    QFile program(probeProgram());
+    ASSERT_TRUE(program.open(QIODevice::ReadOnly));
+    const QByteArray updater = program.readAll();
+    QByteArray oneByteOff = updater;
+    oneByteOff[oneByteOff.size() / 2] = static_cast<char>(oneByteOff[oneByteOff.size() / 2] ^ 1);
+    struct Case {
+        const char* name;
+        QByteArray inPlace;
+        bool runnable;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"same bytes, runnable", updater, true, true},
+        {"same size, one byte differs", oneByteOff, true, false},
+        {"a cut copy", updater.left(updater.size() - 1), true, false},
+        {"same bytes, not runnable", updater, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TLauncherPaths paths =
+            TLauncherPaths::fromRoot(QString::fromStdString(makeTestFolder("install").string()));
+        writeTestFile(paths.repositoryPath + updaterFolder + u'/' + updaterFile, updater);
+        const QString inPlace = paths.sharedPath + updaterFile;
+        writeTestFile(inPlace, c.inPlace);
+        QFile::Permissions modes = QFile::ReadOwner | QFile::WriteOwner;
+        if (c.runnable) {
+            modes |= QFile::ExeOwner;
+        }
+        ASSERT_TRUE(QFile::setPermissions(inPlace, modes));
+        const QDateTime old = QDateTime::currentDateTimeUtc().addDays(-3);
+        {
+            QFile file(inPlace);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.setFileTime(old, QFileDevice::FileModificationTime));
+        }
+
+        EXPECT_TRUE(copyFromRepository(paths, updaterFolder, updaterFile));
+        EXPECT_EQ(readTestFile(inPlace), updater);
+        EXPECT_TRUE(QFileInfo(inPlace).isExecutable());
+        EXPECT_EQ(QFileInfo(inPlace).lastModified().toSecsSinceEpoch() == old.toSecsSinceEpoch(),
+                  c.kept);
+    }
 }
 
 TEST(LauncherPaths, AFailedCopyChangesNothing)
