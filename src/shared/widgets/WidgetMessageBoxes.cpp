@@ -48,18 +48,20 @@ void fitTitle(QMessageBox& box)
 
 } // namespace
 
+void showWidgetMessageBox(TMessageBox::Icon icon, const QString& caption, const QString& text)
+{
+    const QMessageBox::Icon shown = icon == TMessageBox::Icon::Error     ? QMessageBox::Critical
+                                    : icon == TMessageBox::Icon::Warning ? QMessageBox::Warning
+                                    : icon == TMessageBox::Icon::Information
+                                        ? QMessageBox::Information
+                                        : QMessageBox::NoIcon;
+    QMessageBox box(shown, caption, text, QMessageBox::Ok, dialogOwner());
+    copyOnRequest(box);
+    fitTitle(box);
+    box.exec();
+}
+
 void bindWidgetMessageBoxes()
 {
-    TMessageBox::setPresenter([](TMessageBox::Icon icon, const QString& caption,
-                                 const QString& text) {
-        const QMessageBox::Icon shown = icon == TMessageBox::Icon::Error     ? QMessageBox::Critical
-                                        : icon == TMessageBox::Icon::Warning ? QMessageBox::Warning
-                                        : icon == TMessageBox::Icon::Information
-                                            ? QMessageBox::Information
-                                            : QMessageBox::NoIcon;
-        QMessageBox box(shown, caption, text, QMessageBox::Ok, dialogOwner());
-        copyOnRequest(box);
-        fitTitle(box);
-        box.exec();
-    });
+    TMessageBox::setPresenter(showWidgetMessageBox);
 }
