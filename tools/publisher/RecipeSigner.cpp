@@ -48,8 +48,7 @@ QByteArray TRecipeSigner::sign(const QByteArray& body) const
     const std::unique_ptr<EVP_MD_CTX, ContextFree> context(EVP_MD_CTX_new());
     QByteArray signature(64, Qt::Uninitialized);
     size_t length = static_cast<size_t>(signature.size());
-    if (!context ||
-        EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, fKey.get()) != 1 ||
+    if (!context || EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, fKey.get()) != 1 ||
         EVP_DigestSign(context.get(), reinterpret_cast<unsigned char*>(signature.data()), &length,
                        reinterpret_cast<const unsigned char*>(body.constData()),
                        static_cast<size_t>(body.size())) != 1) {

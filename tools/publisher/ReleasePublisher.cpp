@@ -82,14 +82,13 @@ void TReleasePublisher::publish(const QString& releaseFolder, const QString& sit
         }
         QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::ReadOther |
                                           QFileDevice::ReadGroup);
-        artefatos.append(
-            QJsonObject{{QStringLiteral("nome"), info.completeBaseName()},
-                        {QStringLiteral("extensao"), info.suffix()},
-                        {QStringLiteral("versao"), version},
-                        {QStringLiteral("fileUri"), fileUri},
-                        {QStringLiteral("sha1"), TFileManager::FileSHA1(source)},
-                        {QStringLiteral("filesize"), static_cast<qint64>(info.size())},
-                        {QStringLiteral("sha256"), fileSha256(source)}});
+        artefatos.append(QJsonObject{{QStringLiteral("nome"), info.completeBaseName()},
+                                     {QStringLiteral("extensao"), info.suffix()},
+                                     {QStringLiteral("versao"), version},
+                                     {QStringLiteral("fileUri"), fileUri},
+                                     {QStringLiteral("sha1"), TFileManager::FileSHA1(source)},
+                                     {QStringLiteral("filesize"), static_cast<qint64>(info.size())},
+                                     {QStringLiteral("sha256"), fileSha256(source)}});
     }
     const QJsonObject recipe{{QStringLiteral("produtoID"), productId},
                              {QStringLiteral("produtoNome"), productName},

@@ -9,8 +9,8 @@
 
 // Receives the bytes of one download. They go to a temporary file beside the target and
 // through SHA-1 (and SHA-256 when one is expected) as they arrive; the temporary file replaces
-// the target only when the transfer ended and the expected digests match. Otherwise it is removed and the
-// target stays as it was, except the part of a cut transfer that can be continued (see
+// the target only when the transfer ended and the expected digests match. Otherwise it is removed
+// and the target stays as it was, except the part of a cut transfer that can be continued (see
 // openToContinue).
 class TArtefactSink final {
 public:

@@ -11,10 +11,10 @@
 #include <thread>
 
 // SHA-1 of a byte stream, and its SHA-256 when asked for, computed on a thread of its own while
-// the stream goes on, so that a download is hashed at little cost to its transfer. Bytes are gathered into blocks that every
-// stream of the process uses again and again (fresh large blocks would cost a page fault per
-// page); the thread starts with the first full block, so a small stream is hashed inline at
-// Final.
+// the stream goes on, so that a download is hashed at little cost to its transfer. Bytes are
+// gathered into blocks that every stream of the process uses again and again (fresh large blocks
+// would cost a page fault per page); the thread starts with the first full block, so a small stream
+// is hashed inline at Final.
 class TBackgroundSHA1 final {
 public:
     TBackgroundSHA1() = default;

@@ -99,8 +99,7 @@ TReceitaRestResult TClientRest::getReceita(const QString& aProductId, const QStr
 }
 
 TReceitaRestResult TClientRest::readSignedRecipe(const QString& url, const QByteArray& body,
-                                                 const QString& aProductId,
-                                                 const QString& aVersion)
+                                                 const QString& aProductId, const QString& aVersion)
 {
     TReceitaRestResult refused;
     // A key that cannot be read refuses every recipe; asking for the signature would not help.
@@ -186,8 +185,7 @@ TDownloadOutcome TClientRest::downloadFileThread(const TReceitaRestResult& aRece
 }
 
 bool TClientRest::GetInetFileStream(const QString& aFileUri, const QString& aFileName,
-                                    qint64 aFileSize, const QString& aSHA1,
-                                    const QString& aSHA256)
+                                    qint64 aFileSize, const QString& aSHA1, const QString& aSHA256)
 {
     TFileManager fileManager;
     fileManager.checkDirectory(aFileName);

@@ -106,8 +106,8 @@ QString TRecipeSignature::verify(const QByteArray& body, const QByteArray& signa
     if (fKey.isEmpty()) {
         return invalidKeyMessage;
     }
-    const auto decoded =
-        QByteArray::fromBase64Encoding(signature.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded = QByteArray::fromBase64Encoding(signature.trimmed(),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.size() != signatureSize ||
         !isEd25519Signature(fKey, body, decoded.decoded)) {
         return invalidSignatureMessage;

@@ -12,7 +12,8 @@
 
 namespace {
 
-const QString noRecipePrefix = QStringLiteral("¡¡Receta no encotrada para 'BREVANT/EMPRESA1'!!\r\n");
+const QString noRecipePrefix =
+    QStringLiteral("¡¡Receta no encotrada para 'BREVANT/EMPRESA1'!!\r\n");
 const QString storedRefusal = QStringLiteral("La receta guardada no tiene firma válida");
 
 // An installation whose update site signs its recipes with the vendor's key, and an updater
@@ -120,8 +121,7 @@ struct SiteFault {
     QString reason;
 };
 
-class RefusedServiceRecipe : public SignedUpdate,
-                             public testing::WithParamInterface<SiteFault> {};
+class RefusedServiceRecipe : public SignedUpdate, public testing::WithParamInterface<SiteFault> {};
 
 TEST_P(RefusedServiceRecipe, GivesWayToTheStoredRecipeOrToNone)
 {
@@ -154,22 +154,22 @@ TEST_P(RefusedServiceRecipe, GivesWayToTheStoredRecipeOrToNone)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedServiceRecipe,
-    testing::Values(
-        SiteFault{"MissingSignature",
-                  [](SignedUpdate& test) {
-                      ASSERT_TRUE(QFile::remove(test.recipeFile() + QStringLiteral(".sig")));
-                  },
-                  QStringLiteral("La receta no tiene firma ({url}.sig: HTTP 404)")},
-        SiteFault{"SignedWithAnotherKey",
-                  [](SignedUpdate& test) { test.publishSignedByAnotherKey(); },
-                  QStringLiteral("La firma de la receta no es válida")},
-        SiteFault{"RecipeChangedAfterSigning",
-                  [](SignedUpdate& test) {
-                      QByteArray recipe = readTestFile(test.recipeFile());
-                      recipe.replace("APP/readme.txt", "APP/lib/core.dll");
-                      writeTestFile(test.recipeFile(), recipe);
-                  },
-                  QStringLiteral("La firma de la receta no es válida")}),
+    testing::Values(SiteFault{"MissingSignature",
+                              [](SignedUpdate& test) {
+                                  ASSERT_TRUE(
+                                      QFile::remove(test.recipeFile() + QStringLiteral(".sig")));
+                              },
+                              QStringLiteral("La receta no tiene firma ({url}.sig: HTTP 404)")},
+                    SiteFault{"SignedWithAnotherKey",
+                              [](SignedUpdate& test) { test.publishSignedByAnotherKey(); },
+                              QStringLiteral("La firma de la receta no es válida")},
+                    SiteFault{"RecipeChangedAfterSigning",
+                              [](SignedUpdate& test) {
+                                  QByteArray recipe = readTestFile(test.recipeFile());
+                                  recipe.replace("APP/readme.txt", "APP/lib/core.dll");
+                                  writeTestFile(test.recipeFile(), recipe);
+                              },
+                              QStringLiteral("La firma de la receta no es válida")}),
     [](const testing::TestParamInfo<SiteFault>& info) { return info.param.name; });
 
 struct StoreChange {

@@ -62,11 +62,9 @@ protected:
 
     void publish(const QString& release, const QString& version = empresaVersion) const
     {
-        const TReleasePublisher publisher{QStringLiteral("BREVANT"), QStringLiteral("Imbriq ERP"),
-                                          version,
-                                          QStringLiteral("EMPRESA1"),
-                                          QStringLiteral("77"),
-                                          fSigningKeyFile};
+        const TReleasePublisher publisher{
+            QStringLiteral("BREVANT"),  QStringLiteral("Imbriq ERP"), version,
+            QStringLiteral("EMPRESA1"), QStringLiteral("77"),         fSigningKeyFile};
         publisher.publish(release, fSite);
     }
 

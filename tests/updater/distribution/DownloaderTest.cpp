@@ -292,16 +292,17 @@ TEST_P(DownloadSha256, IsCheckedBesideTheSha1WhenTheRecipeCarriesIt)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DownloadSha256,
-    testing::Values(
-        Sha256Case{"AsPublished", [](const QString& published) { return published; }, true},
-        Sha256Case{"InUpperCase", [](const QString& published) { return published.toUpper(); },
-                   true},
-        Sha256Case{"NotCarried", [](const QString&) { return QString(); }, true},
-        Sha256Case{"OfOtherBytes",
-                   [](const QString& published) {
-                       return QString(published).replace(0, 1, published[0] == u'0' ? u'1' : u'0');
-                   },
-                   false}),
+    testing::Values(Sha256Case{"AsPublished", [](const QString& published) { return published; },
+                               true},
+                    Sha256Case{"InUpperCase",
+                               [](const QString& published) { return published.toUpper(); }, true},
+                    Sha256Case{"NotCarried", [](const QString&) { return QString(); }, true},
+                    Sha256Case{"OfOtherBytes",
+                               [](const QString& published) {
+                                   return QString(published).replace(
+                                       0, 1, published[0] == u'0' ? u'1' : u'0');
+                               },
+                               false}),
     [](const testing::TestParamInfo<Sha256Case>& info) { return info.param.name; });
 
 TEST_F(Downloader, AFullDiskIsToldApartAndLeavesNoPartOfTheFileThatDidNotFit)

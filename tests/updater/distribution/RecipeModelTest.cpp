@@ -136,12 +136,14 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RecipeSha256,
     testing::Values(
         Sha256Case{"Absent", "", QString()}, Sha256Case{"Null", R"(,"sha256":null)", QString()},
-        Sha256Case{"LowerCase",
-                   R"(,"sha256":"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad")",
-                   abcSha256},
-        Sha256Case{"UpperCaseMemberAndDigits",
-                   R"(,"SHA256":"BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD")",
-                   abcSha256}),
+        Sha256Case{
+            "LowerCase",
+            R"(,"sha256":"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad")",
+            abcSha256},
+        Sha256Case{
+            "UpperCaseMemberAndDigits",
+            R"(,"SHA256":"BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD")",
+            abcSha256}),
     [](const testing::TestParamInfo<Sha256Case>& info) { return info.param.name; });
 
 } // namespace

@@ -93,9 +93,9 @@ TEST_P(SignedRecipe, IsTakenOnlyWithTheVendorsSignatureOfExactlyItsBytes)
     if (refusal.isEmpty()) {
         ASSERT_EQ(result.artefatos.size(), 1);
         EXPECT_EQ(result.artefatos[0].fileUri, QStringLiteral("APP/brevant.exe"));
-        EXPECT_EQ(result.artefatos[0].sha256,
-                  QStringLiteral(
-                      "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+        EXPECT_EQ(
+            result.artefatos[0].sha256,
+            QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
         // Only a signed recipe brings its bytes along, for the store to check again later.
         const bool checked = !served.publicKey.isEmpty();
         EXPECT_EQ(result.receita.corpo, checked ? served.recipe : QByteArray());
@@ -132,9 +132,11 @@ QString x25519PublicKey()
     QProcess generate;
     QProcess publicPart;
     generate.setStandardOutputProcess(&publicPart);
-    generate.start(QStringLiteral("openssl"),
-                   {QStringLiteral("genpkey"), QStringLiteral("-algorithm"), QStringLiteral("x25519")});
-    publicPart.start(QStringLiteral("openssl"), {QStringLiteral("pkey"), QStringLiteral("-pubout")});
+    generate.start(
+        QStringLiteral("openssl"),
+        {QStringLiteral("genpkey"), QStringLiteral("-algorithm"), QStringLiteral("x25519")});
+    publicPart.start(QStringLiteral("openssl"),
+                     {QStringLiteral("pkey"), QStringLiteral("-pubout")});
     EXPECT_TRUE(generate.waitForFinished());
     EXPECT_TRUE(publicPart.waitForFinished());
     const QString pem = QString::fromLatin1(publicPart.readAllStandardOutput());
@@ -143,25 +145,27 @@ QString x25519PublicKey()
 }
 
 const QString badSignature = QStringLiteral("La firma de la receta no es válida");
-const QString badKey =
-    QStringLiteral("La clave pública de recetas (RecipePublicKey) no es válida");
+const QString badKey = QStringLiteral("La clave pública de recetas (RecipePublicKey) no es válida");
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SignedRecipe,
     testing::Values(
-        SignedCase{"ValidSignature",
-                   [](const Keys& k) {
-                       return Served{recipeOf12, signedBy(k.vendor, recipeOf12), k.vendor.publicKey};
-                   },
-                   QString()},
-        SignedCase{"ValidSignatureWithAPemKey",
-                   [](const Keys& k) {
-                       return Served{recipeOf12, signedBy(k.vendor, recipeOf12),
-                                     pemPublicKey(k.vendor)};
-                   },
-                   QString()},
+        SignedCase{
+            "ValidSignature",
+            [](const Keys& k) {
+                return Served{recipeOf12, signedBy(k.vendor, recipeOf12), k.vendor.publicKey};
+            },
+            QString()},
+        SignedCase{
+            "ValidSignatureWithAPemKey",
+            [](const Keys& k) {
+                return Served{recipeOf12, signedBy(k.vendor, recipeOf12), pemPublicKey(k.vendor)};
+            },
+            QString()},
         SignedCase{"NoKeyAsksForNoSignature",
-                   [](const Keys&) { return Served{recipeOf12, QByteArray(), QString()}; },
+                   [](const Keys&) {
+                       return Served{recipeOf12, QByteArray(), QString()};
+                   },
                    QString(), false},
         SignedCase{"MissingSignature",
                    [](const Keys& k) {
@@ -201,8 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
                    badKey, false},
         SignedCase{"KeyOfAnotherAlgorithm",
                    [](const Keys& k) {
-                       return Served{recipeOf12, signedBy(k.vendor, recipeOf12),
-                                     x25519PublicKey()};
+                       return Served{recipeOf12, signedBy(k.vendor, recipeOf12), x25519PublicKey()};
                    },
                    badKey, false}),
     [](const testing::TestParamInfo<SignedCase>& info) { return info.param.name; });
@@ -216,13 +219,14 @@ TEST(RecipeSigner, SignsAndPrintsTheKeyAsOpensslDoes)
     writeTestFile(folder + QStringLiteral("/recipe.sig"),
                   QByteArray::fromBase64(TRecipeSigner(key.privateKeyFile).sign(recipeOf12)));
     writeTestFile(folder + QStringLiteral("/public.pem"), pemPublicKey(key).toLatin1());
-    EXPECT_EQ(QProcess::execute(QStringLiteral("openssl"),
-                                {QStringLiteral("pkeyutl"), QStringLiteral("-verify"),
-                                 QStringLiteral("-pubin"), QStringLiteral("-inkey"),
-                                 folder + QStringLiteral("/public.pem"), QStringLiteral("-rawin"),
-                                 QStringLiteral("-in"), folder + QStringLiteral("/recipe"),
-                                 QStringLiteral("-sigfile"), folder + QStringLiteral("/recipe.sig")}),
-              0);
+    EXPECT_EQ(
+        QProcess::execute(QStringLiteral("openssl"),
+                          {QStringLiteral("pkeyutl"), QStringLiteral("-verify"),
+                           QStringLiteral("-pubin"), QStringLiteral("-inkey"),
+                           folder + QStringLiteral("/public.pem"), QStringLiteral("-rawin"),
+                           QStringLiteral("-in"), folder + QStringLiteral("/recipe"),
+                           QStringLiteral("-sigfile"), folder + QStringLiteral("/recipe.sig")}),
+        0);
 
     // The DER form of an Ed25519 public key ends in its 32 raw bytes.
     QProcess der;

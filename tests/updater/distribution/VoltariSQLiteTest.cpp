@@ -102,7 +102,8 @@ TSQLArtefato artefato(const QString& nome)
     result.sha1 = QStringLiteral("0A4D55A8D778E5022FAB701977C5D840BBC486D0");
     // Above 4 GiB, so that every stored recipe checks that sizes keep all their bits.
     result.filesize = 5'000'000'000LL + nome.size();
-    result.sha256 = QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    result.sha256 =
+        QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     return result;
 }
 
@@ -137,8 +138,7 @@ std::unique_ptr<TVoltariSQLite> storeThatWrote(const QString& fileName)
 
 auto fields(const TSQLArtefato& a)
 {
-    return std::tuple(a.ID, a.nome, a.extensao, a.versao, a.fileUri, a.sha1, a.filesize,
-                      a.sha256);
+    return std::tuple(a.ID, a.nome, a.extensao, a.versao, a.fileUri, a.sha1, a.filesize, a.sha256);
 }
 
 auto fields(const TSQLReceita& r)
@@ -293,11 +293,11 @@ TEST(VoltariSQLite, MissingColumnsAreAddedToAnOldFileAndItsRowsKept)
         EXPECT_EQ(old->receita.assinatura, QString());
     }
     RawFile raw(file);
-    EXPECT_EQ(raw.column(QStringLiteral("PRAGMA table_info(Artefato)"), 1),
-              (QStringList{QStringLiteral("ID"), QStringLiteral("nome"), QStringLiteral("fileUri"),
-                           QStringLiteral("extensao"), QStringLiteral("versao"),
-                           QStringLiteral("sha1"), QStringLiteral("filesize"),
-                           QStringLiteral("sha256")}));
+    EXPECT_EQ(
+        raw.column(QStringLiteral("PRAGMA table_info(Artefato)"), 1),
+        (QStringList{QStringLiteral("ID"), QStringLiteral("nome"), QStringLiteral("fileUri"),
+                     QStringLiteral("extensao"), QStringLiteral("versao"), QStringLiteral("sha1"),
+                     QStringLiteral("filesize"), QStringLiteral("sha256")}));
     EXPECT_EQ(raw.column(QStringLiteral("PRAGMA table_info(Receita)"), 1),
               (QStringList{QStringLiteral("ID"), QStringLiteral("produtoID"),
                            QStringLiteral("versaoProduto"), QStringLiteral("produtoNome"),

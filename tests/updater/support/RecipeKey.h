@@ -19,10 +19,10 @@ inline RecipeKey makeRecipeKey(const QString& folder, const QString& name)
     RecipeKey key;
     QDir().mkpath(folder);
     key.privateKeyFile = folder + u'/' + name + QStringLiteral(".pem");
-    const int exitCode = QProcess::execute(
-        QStringLiteral("openssl"), {QStringLiteral("genpkey"), QStringLiteral("-algorithm"),
-                                    QStringLiteral("ed25519"), QStringLiteral("-out"),
-                                    key.privateKeyFile});
+    const int exitCode =
+        QProcess::execute(QStringLiteral("openssl"),
+                          {QStringLiteral("genpkey"), QStringLiteral("-algorithm"),
+                           QStringLiteral("ed25519"), QStringLiteral("-out"), key.privateKeyFile});
     EXPECT_EQ(exitCode, 0) << "openssl genpkey failed";
     key.publicKey = TRecipeSigner(key.privateKeyFile).publicKey();
     return key;
