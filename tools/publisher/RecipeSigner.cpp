@@ -34,7 +34,8 @@ TRecipeSigner::TRecipeSigner(const QString& privateKeyFile)
              file.errorString());
     }
     const QByteArray pem = file.readAll();
-    const std::unique_ptr<BIO, BioFree> bio(BIO_new_mem_buf(pem.constData(), int(pem.size())));
+    const std::unique_ptr<BIO, BioFree> bio(
+        BIO_new_mem_buf(pem.constData(), static_cast<int>(pem.size())));
     fKey.reset(bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr) : nullptr);
     if (!fKey || EVP_PKEY_get_id(fKey.get()) != EVP_PKEY_ED25519) {
         fail(privateKeyFile + QStringLiteral(" holds no Ed25519 private key in PEM form"));

@@ -35,7 +35,8 @@ using Key = std::unique_ptr<EVP_PKEY, KeyFree>;
 // The raw key of a PEM public key, when it is an Ed25519 one.
 QByteArray rawKeyFromPem(const QByteArray& pem)
 {
-    const std::unique_ptr<BIO, BioFree> bio(BIO_new_mem_buf(pem.constData(), int(pem.size())));
+    const std::unique_ptr<BIO, BioFree> bio(
+        BIO_new_mem_buf(pem.constData(), static_cast<int>(pem.size())));
     const Key key(bio ? PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr) : nullptr);
     if (!key || EVP_PKEY_get_id(key.get()) != EVP_PKEY_ED25519) {
         return {};
