@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QUrl>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -111,6 +112,69 @@ TEST_F(Prefetch, WithoutADisplayItLaysOutTheReleaseAndTheNextStartDownloadsNothi
     ASSERT_NE(client, 0u);
     expectClientOfTheVersionFolder(client);
     EXPECT_EQ(artefactRequests(), fetched) << "the start after the prefetch downloaded again";
+}
+
+// A vendor signs the release with the publisher program and gives workstations the public key
+// it prints; the prefetch then takes only recipes that key vouches for, from the site or the
+// store.
+TEST_F(Prefetch, TakesOnlyRecipesTheVendorsKeyVouchesFor)
+{
+    const QString key =
+        QString::fromStdString(makeTestFolder("vendor").string()) + QStringLiteral("/recipes.pem");
+    ASSERT_EQ(QProcess::execute(QStringLiteral("openssl"),
+                                {QStringLiteral("genpkey"), QStringLiteral("-algorithm"),
+                                 QStringLiteral("ed25519"), QStringLiteral("-out"), key}),
+              0);
+    QProcess printer;
+    printer.start(QStringLiteral(VOLTARI_PUBLISH_PATH), {QStringLiteral("--public-key"), key});
+    ASSERT_TRUE(printer.waitForFinished());
+    ASSERT_EQ(printer.exitCode(), 0) << printer.readAllStandardError().toStdString();
+    const QByteArray publicKey = printer.readAllStandardOutput().trimmed();
+    ASSERT_EQ(publicKey.size(), 44);
+    const QString recipe = fSite +
+                           QStringLiteral("/platform-api/rest/voltariinterno/receita/BREVANT/") +
+                           empresaVersion;
+    ASSERT_EQ(
+        QProcess::execute(QStringLiteral(VOLTARI_PUBLISH_PATH),
+                          {QStringLiteral("--sign-key"), key, fRelease,
+                           fSite + QStringLiteral("/platform-api/rest"), QStringLiteral("BREVANT"),
+                           empresaVersion, QStringLiteral("Imbriq ERP"), QStringLiteral("EMPRESA1"),
+                           empresaVersion}),
+        0);
+    ASSERT_TRUE(QFileInfo::exists(recipe + QStringLiteral(".sig")));
+    qputenv("VOLTARI_RECIPE_PUBLIC_KEY", publicKey);
+    const auto unset = qScopeGuard([] { qunsetenv("VOLTARI_RECIPE_PUBLIC_KEY"); });
+
+    const Run signedRun = prefetch(shortcut());
+    EXPECT_EQ(signedRun.exitCode, 0) << signedRun.output.join(u'\n').toStdString();
+    expectInOrder(signedRun.output, {QStringLiteral("receta pedida a ") + fServiceUrl,
+                                     QStringLiteral("firma pedida a ") + fServiceUrl,
+                                     QStringLiteral("resultado: tpeOk")});
+    expectReleaseLaidOut();
+    EXPECT_EQ(servedFor(QUrl(fServiceUrl).path() +
+                        QStringLiteral("voltariinterno/receita/BREVANT/") + empresaVersion +
+                        QStringLiteral(".sig"))
+                  .size(),
+              1u);
+
+    // The recipe changed on the site after it was signed: the stored one serves.
+    QByteArray changed = readTestFile(recipe);
+    changed.replace("Imbriq ERP", "Imbriq ERQ");
+    writeTestFile(recipe, changed);
+    const Run storedRun = prefetch(shortcut());
+    EXPECT_EQ(storedRun.exitCode, 0) << storedRun.output.join(u'\n').toStdString();
+    expectInOrder(storedRun.output,
+                  {QStringLiteral("receta del servicio: La firma de la receta no es válida"),
+                   QStringLiteral("receta tomada de la base local"),
+                   QStringLiteral("resultado: tpeOk")});
+
+    // Without the store there is no recipe left.
+    ASSERT_TRUE(QFile::remove(fRoot + QStringLiteral("boot/shared/Voltari.db3")));
+    const Run noneRun = prefetch(shortcut());
+    EXPECT_EQ(noneRun.exitCode, 6) << noneRun.output.join(u'\n').toStdString();
+    expectInOrder(noneRun.output,
+                  {QStringLiteral("receta del servicio: La firma de la receta no es válida"),
+                   QStringLiteral("descarga anticipada: no hay receta")});
 }
 
 enum class Situation { asInstalled, serviceStopped, updaterRunning, clientRunning };

@@ -1,7 +1,9 @@
 #include "ReleasePublisher.h"
 
+#include "RecipeSigner.h"
 #include "distribution/FileManager.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -11,6 +13,7 @@
 #include <QJsonObject>
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -27,10 +30,35 @@ void makeParentFolder(const QString& file)
     }
 }
 
+QString fileSha256(const QString& fileName)
+{
+    QFile file(fileName);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file)) {
+        fail(QStringLiteral("Cannot read ") + fileName);
+    }
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+// Written whole, readable by everyone (a web server's worker reads it).
+void writeSiteFile(const QString& fileName, const QByteArray& content)
+{
+    makeParentFolder(fileName);
+    QFile out(fileName);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        out.write(content) != content.size()) {
+        fail(QStringLiteral("Cannot write ") + fileName);
+    }
+    out.setPermissions(out.permissions() | QFileDevice::ReadOther | QFileDevice::ReadGroup);
+}
+
 } // namespace
 
 void TReleasePublisher::publish(const QString& releaseFolder, const QString& siteFolder) const
 {
+    // A key that cannot be used stops the publishing before anything is written.
+    const std::unique_ptr<TRecipeSigner> signer =
+        signingKeyFile.isEmpty() ? nullptr : std::make_unique<TRecipeSigner>(signingKeyFile);
     const QDir release(releaseFolder);
     QStringList files;
     QDirIterator it(releaseFolder, QDir::Files, QDirIterator::Subdirectories);
@@ -54,13 +82,13 @@ void TReleasePublisher::publish(const QString& releaseFolder, const QString& sit
         }
         QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::ReadOther |
                                           QFileDevice::ReadGroup);
-        artefatos.append(
-            QJsonObject{{QStringLiteral("nome"), info.completeBaseName()},
-                        {QStringLiteral("extensao"), info.suffix()},
-                        {QStringLiteral("versao"), version},
-                        {QStringLiteral("fileUri"), fileUri},
-                        {QStringLiteral("sha1"), TFileManager::FileSHA1(source)},
-                        {QStringLiteral("filesize"), static_cast<qint64>(info.size())}});
+        artefatos.append(QJsonObject{{QStringLiteral("nome"), info.completeBaseName()},
+                                     {QStringLiteral("extensao"), info.suffix()},
+                                     {QStringLiteral("versao"), version},
+                                     {QStringLiteral("fileUri"), fileUri},
+                                     {QStringLiteral("sha1"), TFileManager::FileSHA1(source)},
+                                     {QStringLiteral("filesize"), static_cast<qint64>(info.size())},
+                                     {QStringLiteral("sha256"), fileSha256(source)}});
     }
     const QJsonObject recipe{{QStringLiteral("produtoID"), productId},
                              {QStringLiteral("produtoNome"), productName},
@@ -70,11 +98,13 @@ void TReleasePublisher::publish(const QString& releaseFolder, const QString& sit
                              {QStringLiteral("artefatos"), artefatos}};
     const QString recipeFile =
         siteFolder + QStringLiteral("/voltariinterno/receita/") + productId + u'/' + version;
-    makeParentFolder(recipeFile);
-    QFile out(recipeFile);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        out.write(QJsonDocument(recipe).toJson()) < 0) {
-        fail(QStringLiteral("Cannot write ") + recipeFile);
+    const QByteArray body = QJsonDocument(recipe).toJson();
+    writeSiteFile(recipeFile, body);
+    const QString signatureFile = recipeFile + QStringLiteral(".sig");
+    if (signer) {
+        writeSiteFile(signatureFile, signer->sign(body) + '\n');
+    } else {
+        // A signature of an earlier publishing would not hold for this recipe.
+        QFile::remove(signatureFile);
     }
-    out.setPermissions(out.permissions() | QFileDevice::ReadOther | QFileDevice::ReadGroup);
 }

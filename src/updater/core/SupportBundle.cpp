@@ -88,6 +88,7 @@ QByteArray settingsText()
     text +=
         line(QStringLiteral("contraseña del proxy"),
              TVoltariSettings::proxyPassword().isEmpty() ? QStringLiteral("no guardada") : hidden);
+    text += line(QStringLiteral("clave pública de recetas"), TVoltariSettings::recipePublicKey());
     text += line(QStringLiteral("controlador de Oracle"), TVoltariSettings::oracleDriver());
     text += line(QStringLiteral("usuario de Oracle"), TVoltariSettings::oracleUser());
     text += line(QStringLiteral("contraseña de Oracle"), hidden);

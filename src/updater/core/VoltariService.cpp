@@ -1,6 +1,7 @@
 #include "VoltariService.h"
 
 #include "distribution/ClientRest.h"
+#include "distribution/RecipeSignature.h"
 #include "distribution/VersionHousekeeping.h"
 #include "distribution/VoltariSQLite.h"
 #include "records/SplashWindow.h"
@@ -75,7 +76,10 @@ TRetornoExecucao TVoltariService::updateRepository(const QString& aSchemaName)
                      fConfigSchema.productversion});
         }
         receita = std::move(*local);
-        TRunLog::write(QStringLiteral("receta tomada de la base local"));
+        TRunLog::write(receita.MensagemErroServidor.isEmpty()
+                           ? QStringLiteral("receta tomada de la base local")
+                           : QStringLiteral("receta de la base local rechazada: ") +
+                                 receita.MensagemErroServidor);
     }
     recipePhase.finish();
     if (!receita.MensagemErroServidor.isEmpty()) {
@@ -235,8 +239,17 @@ void TVoltariService::releaseLocalStore()
 std::optional<TReceitaRestResult> TVoltariService::getLocalRecipe(const QString& aProduto,
                                                                   const QString& aVersion)
 {
-    const auto release = qScopeGuard([this] { releaseLocalStore(); });
-    return getLocalStore().getReceitaFromSQLite(aProduto, aVersion);
+    std::optional<TReceitaRestResult> stored;
+    {
+        const auto release = qScopeGuard([this] { releaseLocalStore(); });
+        stored = getLocalStore().getReceitaFromSQLite(aProduto, aVersion);
+    }
+    const TRecipeSignature signature = TRecipeSignature::fromSettings();
+    if (!stored || !signature.isRequired()) {
+        return stored;
+    }
+    // The artefact rows are only a copy: the recipe is the stored body its signature vouches for.
+    return signature.readStored(*stored, aProduto, aVersion);
 }
 
 TReceitaRestResult TVoltariService::getRemoteRecipe(const QString& aProduto,

@@ -61,6 +61,8 @@ private:
     TClientRest& getRestClient();
     TVoltariSQLite& getLocalStore();
     void releaseLocalStore();
+    // The stored recipe, nothing when there is none; where recipes are signed, one whose
+    // stored signature does not hold comes with only the reason.
     std::optional<TReceitaRestResult> getLocalRecipe(const QString& aProduto,
                                                      const QString& aVersion);
     TReceitaRestResult getRemoteRecipe(const QString& aProduto, const QString& aVersion);

@@ -18,13 +18,15 @@ TArtefactSink::~TArtefactSink()
     }
 }
 
-void TArtefactSink::start(const QString& target, const QString& expectedSha1)
+void TArtefactSink::start(const QString& target, const QString& expectedSha1,
+                          const QString& expectedSha256)
 {
     if (fTemporary.isOpen()) {
         fTemporary.close();
     }
     fTarget = target;
     fExpectedSha1 = expectedSha1.toUpper();
+    fExpectedSha256 = expectedSha256.toLower();
     fValidator.clear();
     fValidatorOnDisk = false;
     fContinuesFrom = 0;
@@ -33,21 +35,22 @@ void TArtefactSink::start(const QString& target, const QString& expectedSha1)
     fWriteFailed = false;
     fDiskFull = false;
     fTemporary.setFileName(target + QStringLiteral(".download"));
-    fHash.Init();
+    fHash.Init(!fExpectedSha256.isEmpty());
 }
 
-bool TArtefactSink::open(const QString& target, const QString& expectedSha1)
+bool TArtefactSink::open(const QString& target, const QString& expectedSha1,
+                         const QString& expectedSha256)
 {
-    start(target, expectedSha1);
+    start(target, expectedSha1, expectedSha256);
     QFile::remove(validatorFile());
     return fTemporary.open(QIODevice::WriteOnly | QIODevice::Truncate);
 }
 
 bool TArtefactSink::openToContinue(const QString& target, const QString& expectedSha1,
-                                   qint64 expectedSize)
+                                   const QString& expectedSha256, qint64 expectedSize)
 {
-    start(target, expectedSha1);
-    return takeUpKeptBytes(expectedSize) || open(target, expectedSha1);
+    start(target, expectedSha1, expectedSha256);
+    return takeUpKeptBytes(expectedSize) || open(target, expectedSha1, expectedSha256);
 }
 
 bool TArtefactSink::takeUpKeptBytes(qint64 expectedSize)
@@ -90,7 +93,7 @@ bool TArtefactSink::restart()
     if (!fTemporary.resize(0) || !fTemporary.seek(0)) {
         return false;
     }
-    fHash.Init();
+    fHash.Init(!fExpectedSha256.isEmpty());
     fContinuesFrom = 0;
     fReceived = 0;
     fWriteBehind = 0;
@@ -161,7 +164,8 @@ bool TArtefactSink::verify(bool transferEnded)
         noteWriteFailure(0);
     }
     const bool intact = !fWriteFailed && fTemporary.error() == QFileDevice::NoError;
-    const bool wanted = fExpectedSha1.isEmpty() || fDigest == fExpectedSha1;
+    const bool wanted = (fExpectedSha1.isEmpty() || fDigest == fExpectedSha1) &&
+                        (fExpectedSha256.isEmpty() || fHash.sha256() == fExpectedSha256);
     if (transferEnded && intact && wanted) {
         if (fValidatorOnDisk) {
             QFile::remove(validatorFile());

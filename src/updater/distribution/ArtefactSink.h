@@ -8,9 +8,9 @@
 #include <atomic>
 
 // Receives the bytes of one download. They go to a temporary file beside the target and
-// through SHA-1 as they arrive; the temporary file replaces the target only when the transfer
-// ended and, when a digest is expected, its digest matches. Otherwise it is removed and the
-// target stays as it was, except the part of a cut transfer that can be continued (see
+// through SHA-1 (and SHA-256 when one is expected) as they arrive; the temporary file replaces
+// the target only when the transfer ended and the expected digests match. Otherwise it is removed
+// and the target stays as it was, except the part of a cut transfer that can be continued (see
 // openToContinue).
 class TArtefactSink final {
 public:
@@ -19,13 +19,15 @@ public:
     TArtefactSink(const TArtefactSink&) = delete;
     TArtefactSink& operator=(const TArtefactSink&) = delete;
 
-    // Starts afresh. `expectedSha1` empty: any complete transfer is accepted. False when the
-    // temporary file cannot be made.
-    bool open(const QString& target, const QString& expectedSha1);
+    // Starts afresh. `expectedSha1` empty: any complete transfer is accepted; `expectedSha256`
+    // empty: only the SHA-1 is checked. False when the temporary file cannot be made.
+    bool open(const QString& target, const QString& expectedSha1,
+              const QString& expectedSha256 = QString());
     // Takes up the temporary file a cut transfer of the same artefact left, when there is one
     // shorter than `expectedSize` (unknown when not positive) with the validator the server gave
     // it; its bytes are hashed first, so the digest covers the whole file. Otherwise as open.
-    bool openToContinue(const QString& target, const QString& expectedSha1, qint64 expectedSize);
+    bool openToContinue(const QString& target, const QString& expectedSha1,
+                        const QString& expectedSha256, qint64 expectedSize);
     // The bytes already in the temporary file, and their validator; 0 when starting afresh.
     qint64 continuesFrom() const { return fContinuesFrom; }
     const QByteArray& validator() const { return fValidator; }
@@ -55,7 +57,7 @@ public:
     const QString& digest() const { return fDigest; }
 
 private:
-    void start(const QString& target, const QString& expectedSha1);
+    void start(const QString& target, const QString& expectedSha1, const QString& expectedSha256);
     bool takeUpKeptBytes(qint64 expectedSize);
     bool restart();
     // Writes the validator beside the temporary file, once; small downloads never need it.
@@ -67,6 +69,7 @@ private:
     QFile fTemporary;
     QString fTarget;
     QString fExpectedSha1;
+    QString fExpectedSha256;
     QString fDigest;
     QByteArray fValidator;
     bool fValidatorOnDisk = false;

@@ -25,9 +25,10 @@ TArtefactTransfer::~TArtefactTransfer()
 }
 
 void TArtefactTransfer::start(const TTransportSettings& transport, const QUrl& url,
-                              const QString& target, const QString& expectedSha1)
+                              const QString& target, const QString& expectedSha1,
+                              const QString& expectedSha256)
 {
-    if (!fSink.open(target, expectedSha1)) {
+    if (!fSink.open(target, expectedSha1, expectedSha256)) {
         QMetaObject::invokeMethod(
             this, [this] { emit finished(false, false); }, Qt::QueuedConnection);
         return;

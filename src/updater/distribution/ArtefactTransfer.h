@@ -21,9 +21,10 @@ public:
     explicit TArtefactTransfer(QNetworkAccessManager& network, QObject* parent = nullptr);
     ~TArtefactTransfer() override;
 
-    // `expectedSha1` empty: any complete transfer is accepted.
+    // `expectedSha1` empty: any complete transfer is accepted; `expectedSha256` is checked too
+    // when given.
     void start(const TTransportSettings& transport, const QUrl& url, const QString& target,
-               const QString& expectedSha1);
+               const QString& expectedSha1, const QString& expectedSha256 = QString());
 
     qint64 received() const { return fSink.received(); }
     const QString& digest() const { return fSink.digest(); }

@@ -50,10 +50,15 @@ TBackgroundSHA1::~TBackgroundSHA1()
     spareBlocks().give(std::move(fCurrent.bytes));
 }
 
-void TBackgroundSHA1::Init()
+void TBackgroundSHA1::Init(bool withSha256)
 {
     stopThread();
     fHash.Init();
+    fWithSha256 = withSha256;
+    fSha256Digest.clear();
+    if (fWithSha256) {
+        fSha256.Init();
+    }
     if (!fCurrent.bytes) {
         fCurrent.bytes = spareBlocks().take();
     }
@@ -103,7 +108,7 @@ void TBackgroundSHA1::hashBlocks()
             fFull.pop_front();
             fChanged.notify_all();
         }
-        fHash.Update(block.bytes.get(), block.size);
+        hash(block);
         spareBlocks().give(std::move(block.bytes));
     }
 }
@@ -125,7 +130,19 @@ QString TBackgroundSHA1::Final()
 {
     // Whatever the thread still holds is hashed before the last partial block.
     stopThread();
-    fHash.Update(fCurrent.bytes.get(), fCurrent.size);
+    hash(fCurrent);
     fCurrent.size = 0;
+    if (fWithSha256) {
+        fSha256Digest = fSha256.Final();
+        fWithSha256 = false;
+    }
     return fHash.Final();
+}
+
+void TBackgroundSHA1::hash(const Block& block)
+{
+    fHash.Update(block.bytes.get(), block.size);
+    if (fWithSha256) {
+        fSha256.Update(block.bytes.get(), block.size);
+    }
 }

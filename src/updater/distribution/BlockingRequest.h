@@ -11,6 +11,12 @@
 // agent name, certificates, redirects, proxy and time limits are the transport's.
 class TBlockingRequest final {
 public:
+    // The HTTP status after redirects (0 when the request failed) and the answer's body.
+    struct Answer {
+        int status = 0;
+        QByteArray body;
+    };
+
     explicit TBlockingRequest(TTransportSettings transport);
 
     // The answer's body whatever its status; empty when the request failed.
@@ -18,13 +24,10 @@ public:
     QByteArray post(const QNetworkRequest& request, const QByteArray& body) const;
     // The HTTP status code of the answer to a GET, after redirects; 0 when the request failed.
     int getStatus(const QNetworkRequest& request) const;
+    // The whole answer to a GET.
+    Answer fetch(const QNetworkRequest& request) const { return run(request, nullptr); }
 
 private:
-    struct Answer {
-        int status = 0;
-        QByteArray body;
-    };
-
     Answer run(const QNetworkRequest& request, const QByteArray* body) const;
 
     TTransportSettings fTransport;

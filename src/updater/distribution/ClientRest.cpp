@@ -26,15 +26,19 @@ namespace {
 const QString downloadTemplate = QStringLiteral("{fullHost}file/download");
 const QString recipeTemplate =
     QStringLiteral("{fullHost}voltariinterno/receita/{produtoId}/{version}");
+const QString signatureSuffix = QStringLiteral(".sig");
+const QString unsignedMessage = QStringLiteral("La receta no tiene firma (%1: %2)");
 
 } // namespace
 
-TClientRest::TClientRest(const QString& aFullHost, QStringList* aLog, TTransportSettings transport)
+TClientRest::TClientRest(const QString& aFullHost, QStringList* aLog, TTransportSettings transport,
+                         TRecipeSignature signature)
     : fFullHost(aFullHost)
     , fHost(TVoltariConnectionFactory::getIpFromUrl(aFullHost))
     , fLog(aLog)
     , fTransport(std::move(transport))
     , fRequests(fTransport)
+    , fSignature(std::move(signature))
 {
     const QString port = TVoltariConnectionFactory::getPortFromUrl(aFullHost);
     bool ok = false;
@@ -87,8 +91,32 @@ TReceitaRestResult TClientRest::getReceita(const QString& aProductId, const QStr
         result.MensagemErroServidor = QString::fromLocal8Bit(body);
         return result;
     }
+    if (fSignature.isRequired()) {
+        return readSignedRecipe(url, body, aProductId, aVersion);
+    }
     readRecipeJson(document.object(), result);
     return result;
+}
+
+TReceitaRestResult TClientRest::readSignedRecipe(const QString& url, const QByteArray& body,
+                                                 const QString& aProductId, const QString& aVersion)
+{
+    TReceitaRestResult refused;
+    // A key that cannot be read refuses every recipe; asking for the signature would not help.
+    if (const QString keyProblem = fSignature.keyProblem(); !keyProblem.isEmpty()) {
+        refused.MensagemErroServidor = keyProblem;
+        return refused;
+    }
+    const QString signatureUrl = url + signatureSuffix;
+    TRunLog::write(QStringLiteral("firma pedida a ") + signatureUrl);
+    const TBlockingRequest::Answer answer = fRequests.fetch(QNetworkRequest{QUrl(signatureUrl)});
+    if (answer.status != 200) {
+        refused.MensagemErroServidor = unsignedMessage.arg(
+            signatureUrl, answer.status == 0 ? QStringLiteral("sin respuesta")
+                                             : QStringLiteral("HTTP %1").arg(answer.status));
+        return refused;
+    }
+    return fSignature.read(body, answer.body, aProductId, aVersion);
 }
 
 bool TClientRest::isOnLineConnection()
@@ -157,7 +185,7 @@ TDownloadOutcome TClientRest::downloadFileThread(const TReceitaRestResult& aRece
 }
 
 bool TClientRest::GetInetFileStream(const QString& aFileUri, const QString& aFileName,
-                                    qint64 aFileSize, const QString& aSHA1)
+                                    qint64 aFileSize, const QString& aSHA1, const QString& aSHA256)
 {
     TFileManager fileManager;
     fileManager.checkDirectory(aFileName);
@@ -197,7 +225,7 @@ bool TClientRest::GetInetFileStream(const QString& aFileUri, const QString& aFil
                          done.finish();
                      });
     transfer.start(fTransport, QUrl(downloadUrl(aFileUri)), target,
-                   aFileSize > 0 ? aSHA1 : QString());
+                   aFileSize > 0 ? aSHA1 : QString(), aFileSize > 0 ? aSHA256 : QString());
     done.wait();
 
     if (accepted) {
@@ -213,5 +241,6 @@ bool TClientRest::GetInetFileStream(const QString& aFileUri, const QString& aFil
 
 bool TClientRest::GetInetArtefato(const TSQLArtefato& aArtefato, const QString& aFileName)
 {
-    return GetInetFileStream(aArtefato.fileUri, aFileName, aArtefato.filesize, aArtefato.sha1);
+    return GetInetFileStream(aArtefato.fileUri, aFileName, aArtefato.filesize, aArtefato.sha1,
+                             aArtefato.sha256);
 }

@@ -3,6 +3,7 @@
 #include "BlockingRequest.h"
 #include "DownloadOutcome.h"
 #include "ReceitaRestResult.h"
+#include "RecipeSignature.h"
 #include "records/TransportSettings.h"
 
 #include <QObject>
@@ -18,13 +19,16 @@ class TClientRest final : public QObject {
 public:
     // `aFullHost` is the service's base address ending in "/"; it must name a numeric port.
     // `aLog`, when given, receives the activity lines and must outlive the client. Every request
-    // travels through `transport`.
+    // travels through `transport`. When `signature` requires it, a recipe is taken only with
+    // its valid signature, served at its address plus ".sig".
     explicit TClientRest(const QString& aFullHost, QStringList* aLog = nullptr,
-                         TTransportSettings transport = TTransportSettings::fromSettings());
+                         TTransportSettings transport = TTransportSettings::fromSettings(),
+                         TRecipeSignature signature = TRecipeSignature::fromSettings());
     ~TClientRest() override;
 
-    // The recipe of a product version, or the reason there is none in MensagemErroServidor.
-    // A recipe document that lacks a member raises ERecipeConversionError.
+    // The recipe of a product version, or the reason there is none in MensagemErroServidor (a
+    // signature that is missing or does not hold included). A recipe document that lacks a
+    // member raises ERecipeConversionError.
     TReceitaRestResult getReceita(const QString& aProductId, const QString& aVersion);
 
     // Whether the service host answers the system's ping command; its output goes to the log.
@@ -41,9 +45,9 @@ public:
 
     // Downloads one fileUri into aFileName (an absolute name or a repository file). With a size
     // above 0 it shows its progress and raises "¡¡Archivos ... Corrompido!!" when the file does
-    // not match aSHA1. True when the transfer ran to its end.
+    // not match aSHA1 (or aSHA256, when given). True when the transfer ran to its end.
     bool GetInetFileStream(const QString& aFileUri, const QString& aFileName, qint64 aFileSize,
-                           const QString& aSHA1);
+                           const QString& aSHA1, const QString& aSHA256 = QString());
     bool GetInetArtefato(const TSQLArtefato& aArtefato, const QString& aFileName);
 
     const QString& host() const { return fHost; }
@@ -59,6 +63,8 @@ signals:
 private:
     void addLog(const QString& text);
     QString downloadUrl(const QString& aFileUri) const;
+    TReceitaRestResult readSignedRecipe(const QString& url, const QByteArray& body,
+                                        const QString& aProductId, const QString& aVersion);
 
     QString fFullHost;
     QString fHost;
@@ -68,4 +74,5 @@ private:
     QStringList fPingCommand;
     TTransportSettings fTransport;
     TBlockingRequest fRequests;
+    TRecipeSignature fSignature;
 };

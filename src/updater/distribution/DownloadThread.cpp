@@ -59,7 +59,7 @@ void TDownloadThread::settle(bool fetched)
 bool TDownloadThread::transfer(THttpSession& session, const QUrl& url, THttpResult& result)
 {
     TArtefactSink sink;
-    if (!sink.openToContinue(fTarget, fArtefato.sha1, fArtefato.filesize)) {
+    if (!sink.openToContinue(fTarget, fArtefato.sha1, fArtefato.sha256, fArtefato.filesize)) {
         return false;
     }
     const qint64 kept = sink.continuesFrom();

@@ -4,16 +4,26 @@
 #include <QJsonValue>
 #include <QLocale>
 #include <cmath>
+#include <optional>
 
 namespace {
 
-QJsonValue member(const QJsonObject& object, const QString& name)
+// The first member of that name that holds a value.
+std::optional<QJsonValue> find(const QJsonObject& object, const QString& name)
 {
     for (auto it = object.begin(); it != object.end(); ++it) {
         if (it.key().compare(name, Qt::CaseInsensitive) == 0 && !it.value().isNull() &&
             !it.value().isUndefined()) {
             return it.value();
         }
+    }
+    return std::nullopt;
+}
+
+QJsonValue member(const QJsonObject& object, const QString& name)
+{
+    if (const std::optional<QJsonValue> value = find(object, name)) {
+        return *value;
     }
     throw ERecipeConversionError("Recipe member \"" + name.toStdString() + "\" is missing or null");
 }
@@ -74,6 +84,9 @@ void readRecipeJson(const QJsonObject& document, TReceitaRestResult& result)
         artefato.fileUri = text(item, QStringLiteral("fileUri"));
         artefato.sha1 = text(item, QStringLiteral("sha1"));
         artefato.filesize = integer(item, QStringLiteral("filesize"));
+        if (find(item, QStringLiteral("sha256"))) {
+            artefato.sha256 = text(item, QStringLiteral("sha256")).toLower();
+        }
         result.artefatos.append(artefato);
     }
 }

@@ -13,5 +13,6 @@ public:
 };
 
 // Reads the recipe header and its artefacts (in array order) from a parsed recipe object into
-// `result`. Member names match without regard to letter case; every member is required.
+// `result`. Member names match without regard to letter case; every member is required but an
+// artefact's "sha256", which older recipes lack.
 void readRecipeJson(const QJsonObject& document, TReceitaRestResult& result);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
@@ -13,6 +14,11 @@ struct TSQLReceita {
     QString versaoProduto;
     QString schemaName;
     QString versaoBanco;
+    // The recipe document exactly as served and the base64 of its signature, kept where
+    // recipes are signed so that a stored recipe is checked again before it is used; empty
+    // otherwise.
+    QByteArray corpo = QByteArray();
+    QString assinatura = QString();
 };
 
 struct TSQLArtefato {
@@ -26,6 +32,8 @@ struct TSQLArtefato {
     // Expected size, for progress and totals only.
     // Bytes; 64 bits, because an artefact may well pass 2 GiB.
     qint64 filesize = 0;
+    // Lower-case hexadecimal; empty in recipes that carry only the SHA-1.
+    QString sha256 = QString();
 };
 
 // Ties an artefact (Dest) to its recipe (Source) in the local store.

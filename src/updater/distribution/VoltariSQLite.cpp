@@ -18,7 +18,7 @@
 
 namespace {
 
-enum class ColumnType { Text, Integer, DateTime };
+enum class ColumnType { Text, Integer, DateTime, Bytes };
 
 template <typename Record> struct Column {
     QString name;
@@ -39,6 +39,16 @@ template <typename Record> Column<Record> textColumn(const char* name, QString R
             [field](const Record& record) { return QVariant(record.*field); },
             [field](Record& record, const QVariant& value) {
                 record.*field = value.toString();
+            }};
+}
+
+// Bytes kept exactly as they are, whatever their encoding.
+template <typename Record> Column<Record> bytesColumn(const char* name, QByteArray Record::*field)
+{
+    return {QString::fromLatin1(name), ColumnType::Bytes,
+            [field](const Record& record) { return QVariant(record.*field); },
+            [field](Record& record, const QVariant& value) {
+                record.*field = value.toByteArray();
             }};
 }
 
@@ -107,7 +117,8 @@ template <> const Table<TSQLArtefato>& tableOf()
                                 {textColumn("nome", &R::nome), textColumn("extensao", &R::extensao),
                                  textColumn("versao", &R::versao),
                                  textColumn("fileUri", &R::fileUri), textColumn("sha1", &R::sha1),
-                                 integerColumn("filesize", &R::filesize)}};
+                                 integerColumn("filesize", &R::filesize),
+                                 textColumn("sha256", &R::sha256)}};
     return table;
 }
 
@@ -118,7 +129,8 @@ template <> const Table<TSQLReceita>& tableOf()
         QStringLiteral("Receita"),
         {textColumn("produtoID", &R::produtoID), textColumn("produtoNome", &R::produtoNome),
          textColumn("versaoProduto", &R::versaoProduto), textColumn("schemaName", &R::schemaName),
-         textColumn("versaoBanco", &R::versaoBanco)}};
+         textColumn("versaoBanco", &R::versaoBanco), bytesColumn("corpo", &R::corpo),
+         textColumn("assinatura", &R::assinatura)}};
     return table;
 }
 
@@ -141,8 +153,16 @@ QString sqlType(ColumnType type)
 {
     // Text compares without regard to letter case, so look-ups by product, version, database
     // and schema do too.
-    return type == ColumnType::Integer ? QStringLiteral("INTEGER")
-                                       : QStringLiteral("TEXT COLLATE NOCASE");
+    switch (type) {
+    case ColumnType::Integer:
+        return QStringLiteral("INTEGER");
+    case ColumnType::Bytes:
+        return QStringLiteral("BLOB");
+    case ColumnType::Text:
+    case ColumnType::DateTime:
+        break;
+    }
+    return QStringLiteral("TEXT COLLATE NOCASE");
 }
 
 // SQLite's primary result codes (the low byte of an extended one) that say who holds the file
@@ -496,6 +516,8 @@ bool TVoltariSQLite::AddReceita(TReceitaRestResult& aReceita)
             receita.versaoProduto = aReceita.receita.versaoProduto;
             receita.schemaName = aReceita.receita.schemaName;
             receita.versaoBanco = aReceita.receita.versaoBanco;
+            receita.corpo = aReceita.receita.corpo;
+            receita.assinatura = aReceita.receita.assinatura;
             Save(receita);
 
             // Every artefact gets a row of its own, even one that came with an ID (a recipe read
@@ -577,6 +599,8 @@ std::optional<TReceitaRestResult> TVoltariSQLite::getReceitaFromSQLite(const QSt
     result.receita.versaoProduto = stored.versaoProduto;
     result.receita.schemaName = stored.schemaName;
     result.receita.versaoBanco = stored.versaoBanco;
+    result.receita.corpo = stored.corpo;
+    result.receita.assinatura = stored.assinatura;
     // Artefact IDs grow in the order the artefacts were stored, which is the recipe's order.
     result.artefatos = select<TSQLArtefato>(
         QStringLiteral("ID IN (SELECT Dest FROM ArtefatosDaReceita WHERE Source = ?)"),

@@ -48,6 +48,11 @@ QString TVoltariSettings::proxyUrl()
     return setting("VOLTARI_PROXY_URL", QStringLiteral("ProxyUrl"), QString());
 }
 
+QString TVoltariSettings::recipePublicKey()
+{
+    return setting("VOLTARI_RECIPE_PUBLIC_KEY", QStringLiteral("RecipePublicKey"), QString());
+}
+
 QString TVoltariSettings::proxyPassword()
 {
     const std::optional<std::string> stored =

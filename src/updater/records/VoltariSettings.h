@@ -32,6 +32,9 @@ public:
     // "ProxyPassword" where the system can keep it protected for the user (Windows). Never
     // logged or shown.
     static QString proxyPassword();
+    // The Ed25519 public key that signs recipes: the base64 of its 32 bytes, or a PEM public
+    // key; empty when recipes are taken unsigned (VOLTARI_RECIPE_PUBLIC_KEY, "RecipePublicKey").
+    static QString recipePublicKey();
 
     // How many version folders stay under boot after a hand-over to the ERP client, the
     // current one included (VOLTARI_VERSIONS_TO_KEEP, "VersionesAConservar"); a value below 1

@@ -42,13 +42,13 @@ protected:
         QDir().mkpath(fRoot + QStringLiteral("boot/shared"));
         qputenv("VOLTARI_PATH", (fRoot + QStringLiteral("boot/shared/")).toUtf8());
         qputenv("BREVANT_STANDIN_REPORT", fReport.toUtf8());
-        const QString release = work + QStringLiteral("/release");
-        QDir().mkpath(release + QStringLiteral("/APP/lib"));
+        fRelease = work + QStringLiteral("/release");
+        QDir().mkpath(fRelease + QStringLiteral("/APP/lib"));
         ASSERT_TRUE(QFile::copy(QStringLiteral(VOLTARI_STANDIN_PATH),
-                                release + QStringLiteral("/APP/brevant.exe")));
-        writeTestFile(release + QStringLiteral("/APP/lib/core.dll"), "core library");
-        writeTestFile(release + QStringLiteral("/APP/readme.txt"), "read me");
-        publish(release);
+                                fRelease + QStringLiteral("/APP/brevant.exe")));
+        writeTestFile(fRelease + QStringLiteral("/APP/lib/core.dll"), "core library");
+        writeTestFile(fRelease + QStringLiteral("/APP/readme.txt"), "read me");
+        publish(fRelease);
         fServer.routes().set_mount_point("/platform-api/rest", fSite.toStdString());
     }
 
@@ -62,9 +62,9 @@ protected:
 
     void publish(const QString& release, const QString& version = empresaVersion) const
     {
-        const TReleasePublisher publisher{QStringLiteral("BREVANT"), QStringLiteral("Imbriq ERP"),
-                                          version, QStringLiteral("EMPRESA1"),
-                                          QStringLiteral("77")};
+        const TReleasePublisher publisher{
+            QStringLiteral("BREVANT"),  QStringLiteral("Imbriq ERP"), version,
+            QStringLiteral("EMPRESA1"), QStringLiteral("77"),         fSigningKeyFile};
         publisher.publish(release, fSite);
     }
 
@@ -103,6 +103,9 @@ protected:
 
     QString fRoot;
     QString fSite;
+    QString fRelease;
+    // The private key the site's recipes are signed with; empty: they are not.
+    QString fSigningKeyFile;
     QString fReport;
     QStringList fBoxes;
     LocalHttpServer fServer;

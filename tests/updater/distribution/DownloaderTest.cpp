@@ -246,6 +246,65 @@ INSTANTIATE_TEST_SUITE_P(
                     FaultCase{"CutTransfer", cutAfterAKilobyte}),
     [](const testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
 
+struct Sha256Case {
+    const char* name;
+    // What the recipe says of APP/lib/core.dll's SHA-256, given the published one.
+    std::function<QString(const QString& published)> sha256;
+    bool accepted;
+};
+
+class DownloadSha256 : public Downloader, public testing::WithParamInterface<Sha256Case> {};
+
+TEST_P(DownloadSha256, IsCheckedBesideTheSha1WhenTheRecipeCarriesIt)
+{
+    fServer.start();
+    TReceitaRestResult receita = recipe();
+    ASSERT_EQ(receita.artefatos.size(), 3);
+    const QString published = receita.artefatos[1].sha256;
+    ASSERT_EQ(published.size(), 64);
+    receita.artefatos[1].sha256 = GetParam().sha256(published);
+
+    // The SHA-1 is the file's in every row: only the SHA-256 tells the file apart.
+    const TDownloadOutcome outcome = syncOutcome(receita);
+    const QString library = repositoryFile(QStringLiteral("APP/lib/core.dll"));
+    if (GetParam().accepted) {
+        EXPECT_EQ(outcome.failures, QStringList());
+        expectEveryArtefactAsPublished(receita);
+    } else {
+        EXPECT_EQ(outcome.failures, QStringList{QStringLiteral("  core *SHA1 ERROR!")});
+        EXPECT_FALSE(QFileInfo::exists(library));
+        EXPECT_FALSE(QFileInfo::exists(repositoryFile(QStringLiteral("APP/lib/core.sha1"))));
+        EXPECT_FALSE(QFileInfo::exists(library + QStringLiteral(".download")));
+    }
+
+    // The single-file download checks it the same way.
+    QFile::remove(library);
+    TClientRest client(serviceUrl(), nullptr, fTransport);
+    if (GetParam().accepted) {
+        EXPECT_TRUE(client.GetInetArtefato(receita.artefatos[1], receita.artefatos[1].fileUri));
+        EXPECT_EQ(readTestFile(library), "core library");
+    } else {
+        EXPECT_THROW(client.GetInetArtefato(receita.artefatos[1], receita.artefatos[1].fileUri),
+                     std::runtime_error);
+        EXPECT_FALSE(QFileInfo::exists(library));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DownloadSha256,
+    testing::Values(Sha256Case{"AsPublished", [](const QString& published) { return published; },
+                               true},
+                    Sha256Case{"InUpperCase",
+                               [](const QString& published) { return published.toUpper(); }, true},
+                    Sha256Case{"NotCarried", [](const QString&) { return QString(); }, true},
+                    Sha256Case{"OfOtherBytes",
+                               [](const QString& published) {
+                                   return QString(published).replace(
+                                       0, 1, published[0] == u'0' ? u'1' : u'0');
+                               },
+                               false}),
+    [](const testing::TestParamInfo<Sha256Case>& info) { return info.param.name; });
+
 TEST_F(Downloader, AFullDiskIsToldApartAndLeavesNoPartOfTheFileThatDidNotFit)
 {
     fServer.start();
@@ -633,6 +692,8 @@ TEST_P(DownloadContinuation, TheNextRunContinuesACutTransferOrFetchesTheWhole)
     file->cutAt = keptBytes;
     const qint64 size = file->body.size();
     const TReceitaRestResult receita = recipe();
+    // Continuing must hash the kept bytes into both digests, or the whole file comes again.
+    ASSERT_FALSE(receita.artefatos[0].sha256.isEmpty());
     fTransport.transferAttempts = 1;
     ASSERT_EQ(sync(receita), QStringList{QStringLiteral("  brevant *SHA1 ERROR!")});
     EXPECT_FALSE(QFileInfo::exists(repositoryFile(QStringLiteral("APP/brevant.exe"))));

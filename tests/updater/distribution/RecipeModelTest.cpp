@@ -104,4 +104,46 @@ INSTANTIATE_TEST_SUITE_P(
                     SizeCase{"TextBeyondSixtyFourBits", "\"99999999999999999999\"", std::nullopt}),
     [](const testing::TestParamInfo<SizeCase>& info) { return info.param.name; });
 
+struct Sha256Case {
+    const char* name;
+    // The artefact's members after "filesize".
+    const char* members;
+    QString read;
+};
+
+class RecipeSha256 : public testing::TestWithParam<Sha256Case> {};
+
+TEST_P(RecipeSha256, IsOptionalAndReadInLowerCase)
+{
+    const QJsonObject document =
+        QJsonDocument::fromJson(
+            QByteArray(R"({"produtoID":"P","produtoNome":"N","versaoProduto":"1","schemaName":"S",)"
+                       R"("versaoBanco":"1","artefatos":[{"nome":"a","extensao":"b","versao":"1",)"
+                       R"("fileUri":"a.b","sha1":"X","filesize":1)") +
+            GetParam().members + "}]}")
+            .object();
+    ASSERT_FALSE(document.isEmpty()) << GetParam().members;
+    TReceitaRestResult result;
+    readRecipeJson(document, result);
+    ASSERT_EQ(result.artefatos.size(), 1);
+    EXPECT_EQ(result.artefatos[0].sha256, GetParam().read);
+}
+
+const QString abcSha256 =
+    QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecipeSha256,
+    testing::Values(
+        Sha256Case{"Absent", "", QString()}, Sha256Case{"Null", R"(,"sha256":null)", QString()},
+        Sha256Case{
+            "LowerCase",
+            R"(,"sha256":"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad")",
+            abcSha256},
+        Sha256Case{
+            "UpperCaseMemberAndDigits",
+            R"(,"SHA256":"BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD")",
+            abcSha256}),
+    [](const testing::TestParamInfo<Sha256Case>& info) { return info.param.name; });
+
 } // namespace

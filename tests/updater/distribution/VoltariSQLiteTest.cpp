@@ -102,6 +102,8 @@ TSQLArtefato artefato(const QString& nome)
     result.sha1 = QStringLiteral("0A4D55A8D778E5022FAB701977C5D840BBC486D0");
     // Above 4 GiB, so that every stored recipe checks that sizes keep all their bits.
     result.filesize = 5'000'000'000LL + nome.size();
+    result.sha256 =
+        QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     return result;
 }
 
@@ -114,6 +116,10 @@ TReceitaRestResult receita(const QString& produtoID, const QString& versao,
     result.receita.versaoProduto = versao;
     result.receita.schemaName = QStringLiteral("ERP01");
     result.receita.versaoBanco = QStringLiteral("2024.3");
+    // The exact bytes of a signed recipe, which need not be valid UTF-8.
+    result.receita.corpo =
+        QByteArray("{\"produtoID\":\"") + produtoID.toUtf8() + QByteArray("\"}\xff\x00\r\n", 6);
+    result.receita.assinatura = QStringLiteral("c2lnbmF0dXJl");
     for (const QString& nome : nomes) {
         result.artefatos.append(artefato(nome));
     }
@@ -132,12 +138,13 @@ std::unique_ptr<TVoltariSQLite> storeThatWrote(const QString& fileName)
 
 auto fields(const TSQLArtefato& a)
 {
-    return std::tuple(a.ID, a.nome, a.extensao, a.versao, a.fileUri, a.sha1, a.filesize);
+    return std::tuple(a.ID, a.nome, a.extensao, a.versao, a.fileUri, a.sha1, a.filesize, a.sha256);
 }
 
 auto fields(const TSQLReceita& r)
 {
-    return std::tuple(r.produtoID, r.produtoNome, r.versaoProduto, r.schemaName, r.versaoBanco);
+    return std::tuple(r.produtoID, r.produtoNome, r.versaoProduto, r.schemaName, r.versaoBanco,
+                      r.corpo, r.assinatura);
 }
 
 auto fields(const TSQLOracleConnection& c)
@@ -188,10 +195,10 @@ TEST(VoltariSQLite, ANewFileHasTheFiveTablesAndTheBootStamp)
          QStringLiteral("Question")},
         {QStringLiteral("ID"), QStringLiteral("nome"), QStringLiteral("extensao"),
          QStringLiteral("versao"), QStringLiteral("fileUri"), QStringLiteral("sha1"),
-         QStringLiteral("filesize")},
+         QStringLiteral("filesize"), QStringLiteral("sha256")},
         {QStringLiteral("ID"), QStringLiteral("produtoID"), QStringLiteral("produtoNome"),
          QStringLiteral("versaoProduto"), QStringLiteral("schemaName"),
-         QStringLiteral("versaoBanco")},
+         QStringLiteral("versaoBanco"), QStringLiteral("corpo"), QStringLiteral("assinatura")},
         {QStringLiteral("ID"), QStringLiteral("Source"), QStringLiteral("Dest"),
          QStringLiteral("AssociationTime")}};
     for (qsizetype i = 0; i < tables.size(); ++i) {
@@ -278,16 +285,24 @@ TEST(VoltariSQLite, MissingColumnsAreAddedToAnOldFileAndItsRowsKept)
         ASSERT_TRUE(stored);
         EXPECT_EQ(fields(stored->receita), fields(newer.receita));
         EXPECT_EQ(fields(stored->artefatos), fields(newer.artefatos));
+        // A recipe an earlier updater stored has neither body nor signature.
+        const std::optional<TReceitaRestResult> old =
+            store->getReceitaFromSQLite(QStringLiteral("P"), QStringLiteral("1"));
+        ASSERT_TRUE(old);
+        EXPECT_TRUE(old->receita.corpo.isNull());
+        EXPECT_EQ(old->receita.assinatura, QString());
     }
     RawFile raw(file);
-    EXPECT_EQ(raw.column(QStringLiteral("PRAGMA table_info(Artefato)"), 1),
-              (QStringList{QStringLiteral("ID"), QStringLiteral("nome"), QStringLiteral("fileUri"),
-                           QStringLiteral("extensao"), QStringLiteral("versao"),
-                           QStringLiteral("sha1"), QStringLiteral("filesize")}));
+    EXPECT_EQ(
+        raw.column(QStringLiteral("PRAGMA table_info(Artefato)"), 1),
+        (QStringList{QStringLiteral("ID"), QStringLiteral("nome"), QStringLiteral("fileUri"),
+                     QStringLiteral("extensao"), QStringLiteral("versao"), QStringLiteral("sha1"),
+                     QStringLiteral("filesize"), QStringLiteral("sha256")}));
     EXPECT_EQ(raw.column(QStringLiteral("PRAGMA table_info(Receita)"), 1),
               (QStringList{QStringLiteral("ID"), QStringLiteral("produtoID"),
                            QStringLiteral("versaoProduto"), QStringLiteral("produtoNome"),
-                           QStringLiteral("schemaName"), QStringLiteral("versaoBanco")}));
+                           QStringLiteral("schemaName"), QStringLiteral("versaoBanco"),
+                           QStringLiteral("corpo"), QStringLiteral("assinatura")}));
     EXPECT_EQ(raw.column(QStringLiteral("SELECT nome FROM Artefato ORDER BY ID")),
               (QStringList{QStringLiteral("old"), QStringLiteral("core")}));
     EXPECT_EQ(raw.column(QStringLiteral("SELECT versaoProduto FROM Receita ORDER BY ID")),
