@@ -26,7 +26,8 @@ protected:
     void answerSelections(std::vector<bool> answers)
     {
         TVoltariManager::setSelectionDialog(
-            [this, answers = std::move(answers)](TSQLOracleConnection& R, bool) {
+            [this, answers = std::move(answers)](TSQLOracleConnection& R, bool,
+                                                 std::shared_ptr<TOracleSession>&) {
                 fOffered.append(R.schema);
                 const bool confirm = answers.at(static_cast<std::size_t>(fOffered.size() - 1));
                 if (confirm) {
