@@ -57,8 +57,9 @@ int main(int argc, char* argv[])
     prepareProgram();
     // The style's own icons. Asking the desktop's icon theme first walks every folder of the
     // theme for each icon the windows show (hundreds of folders, thousands of file look-ups)
-    // before the selection dialog can appear.
-    QIcon::setThemeSearchPaths({});
+    // before the selection dialog can appear. An empty list would stand for the system's
+    // folders: the one folder named is among the program's resources and holds no theme.
+    QIcon::setThemeSearchPaths({QStringLiteral(":/icons")});
     bindWidgetMessageBoxes();
     bindDesktopWebBrowser();
     // Declared after the application object: the splash goes first on every way out.
