@@ -1,9 +1,10 @@
 // The start-up as the user sees it, against yardsticks measured in the same rounds: a bare Qt
 // dialog program's exec -> its dialog on screen; Brevant.exe's exec -> the splash on screen ->
 // the selection dialog on screen; Ok pressed (an XTest key) -> the client's window on screen,
-// with the release already laid out; the installed client's own exec, with the parameters the
-// updater gives it -> its window on screen. One observer on its own X connection asks the
-// desktop every half millisecond for every figure.
+// with the release already laid out; the updater started alone, as the launcher starts it, ->
+// splash -> selection (the launcher's share of the figures above is the difference); the
+// installed client's own exec, with the parameters the updater gives it -> its window on screen.
+// One observer on its own X connection asks the desktop every half millisecond for every figure.
 // Usage: startup-bench RUNS BARE_DIALOG INSTALL_ROOT VERSION LOGON_DATABASE SCHEMA
 //        (under an X display with a window manager, in the sandbox of run-startup-bench)
 #include "shared/LaunchIdentity.h"
@@ -42,6 +43,7 @@ constexpr auto exitLimit = std::chrono::seconds(60);
 // What a user needs at least to read the dialog; the updater may use it for work it left.
 constexpr auto readingTime = std::chrono::milliseconds(300);
 constexpr xcb_keysym_t returnKey = 0xff0d;
+constexpr xcb_keysym_t escapeKey = 0xff1b;
 
 const std::string splashTitle = "SplashWindow";
 const std::string selectionTitle = "Configuración de base de datos";
@@ -220,10 +222,10 @@ public:
             xcb_get_input_focus_reply(fConnection, xcb_get_input_focus(fConnection), nullptr));
     }
 
-    // Return pressed and released as a keyboard would, to the window that has the focus.
-    void pressReturn()
+    // A key pressed and released as a keyboard would, to the window that has the focus.
+    void press(xcb_keysym_t symbol)
     {
-        const xcb_keycode_t key = keycodeOf(returnKey);
+        const xcb_keycode_t key = keycodeOf(symbol);
         xcb_test_fake_input(fConnection, XCB_KEY_PRESS, key, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0,
                             0, 0);
         xcb_test_fake_input(fConnection, XCB_KEY_RELEASE, key, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0,
@@ -258,7 +260,7 @@ private:
                 return static_cast<xcb_keycode_t>(setup->min_keycode + i / perKey);
             }
         }
-        throw std::runtime_error("no key for Return");
+        throw std::runtime_error("no key for the keysym " + std::to_string(symbol));
     }
 
     xcb_atom_t atom(const char* name)
@@ -305,6 +307,7 @@ struct Setup {
     std::string path;
     std::string clientPath;
     std::vector<std::string> launcherArguments;
+    std::vector<std::string> updaterArguments;
     std::vector<std::string> clientArguments;
 };
 
@@ -312,6 +315,8 @@ struct Round {
     double bare = 0;
     double splash = 0;
     double selection = 0;
+    double updaterSplash = 0;
+    double updaterSelection = 0;
     double okToClient = 0;
     double splashAfterClient = 0;
     double client = 0;
@@ -356,7 +361,7 @@ Round runRound(const Setup& setup, Desktop& desktop, Processes& processes)
         std::this_thread::sleep_for(readingTime);
         desktop.focus(seen[1].window);
         const Clock::time_point ok = Clock::now();
-        desktop.pressReturn();
+        desktop.press(returnKey);
         const Desktop::Seen client = desktop.await({clientTitle})[0];
         round.okToClient = millisecondsBetween(ok, client.at);
         expectProgram(client.pid, setup.client);
@@ -367,6 +372,24 @@ Round runRound(const Setup& setup, Desktop& desktop, Processes& processes)
             throw std::runtime_error("the updater ended with " + std::to_string(code));
         }
         processes.end(client.pid);
+    }
+    {
+        // The updater alone, started as the launcher starts it: what the launcher adds to the
+        // figures above is the difference. Escape cancels the selection and the updater ends.
+        std::vector<std::string> command{setup.updater};
+        command.insert(command.end(), setup.updaterArguments.begin(), setup.updaterArguments.end());
+        const Clock::time_point start = Clock::now();
+        const pid_t updater =
+            processes.start(command, std::filesystem::path(setup.updater).parent_path().string());
+        const std::vector<Desktop::Seen> seen = desktop.await({splashTitle, selectionTitle});
+        round.updaterSplash = millisecondsBetween(start, seen[0].at);
+        round.updaterSelection = millisecondsBetween(start, seen[1].at);
+        std::this_thread::sleep_for(readingTime);
+        desktop.focus(seen[1].window);
+        desktop.press(escapeKey);
+        if (const int code = processes.awaitExit(updater, "the updater"); code != 0) {
+            throw std::runtime_error("the updater ended with " + std::to_string(code));
+        }
     }
     {
         std::vector<std::string> command{setup.client};
@@ -426,6 +449,7 @@ int main(int argc, char* argv[])
     setup.versionFolder = root + "/boot/" + version;
     setup.client = setup.versionFolder + "/brevant.exe";
     setup.launcherArguments = {logon, schema};
+    setup.updaterArguments = {logon, schema, launchToken.toStdString()};
     // As the updater starts it: its own parameters, the launch token among them, and /MONITOR,
     // from its version folder, which leads PATH.
     setup.clientArguments = {logon, schema, launchToken.toStdString(), "/MONITOR"};
@@ -443,9 +467,11 @@ int main(int argc, char* argv[])
             Round round = runRound(setup, desktop, processes);
             rounds.push_back(round);
             std::printf("round %2d: bare %6.1f | splash %6.1f  selection %6.1f | Ok -> client "
-                        "%6.1f  -> splash gone %6.1f | client alone %6.1f ms\n",
+                        "%6.1f  -> splash gone %6.1f | updater alone: splash %6.1f  selection "
+                        "%6.1f | client alone %6.1f ms\n",
                         run, round.bare, round.splash, round.selection, round.okToClient,
-                        round.splashAfterClient, round.client);
+                        round.splashAfterClient, round.updaterSplash, round.updaterSelection,
+                        round.client);
             std::fflush(stdout);
         }
         const Figures bare = figuresOf(rounds, &Round::bare);
@@ -457,6 +483,10 @@ int main(int argc, char* argv[])
         printFigures("bare dialog: exec -> dialog viewable", bare);
         printFigures("Brevant.exe: exec -> splash viewable", splash);
         printFigures("Brevant.exe: exec -> selection viewable", selection);
+        printFigures("updater alone: exec -> splash viewable",
+                     figuresOf(rounds, &Round::updaterSplash));
+        printFigures("updater alone: exec -> selection viewable",
+                     figuresOf(rounds, &Round::updaterSelection));
         printFigures("Ok -> client window viewable", okToClient);
         printFigures("client window -> splash gone", figuresOf(rounds, &Round::splashAfterClient));
         printFigures("client alone: exec -> window viewable", client);
