@@ -365,12 +365,13 @@ void TfSelecaoBase::loadSchemas()
         failure = std::current_exception();
     }
     {
+        // The schema is taken up once, below: announcing the new index as well would read its
+        // version and host configuration twice.
         const QSignalBlocker quiet(cmbSchemas);
         cmbSchemas->clear();
         cmbSchemas->addItems(schemas);
-        cmbSchemas->setCurrentIndex(-1);
+        cmbSchemas->setCurrentIndex(cmbSchemas->findText(working().schema));
     }
-    cmbSchemas->setCurrentIndex(cmbSchemas->findText(working().schema));
     cmbSchemasChanged();
     if (failure) {
         std::rethrow_exception(failure);
