@@ -203,6 +203,11 @@ void writeString(Hive hive, const std::string& keyPath, const std::string& value
     const auto found = std::find_if(entries.begin(), entries.end(),
                                     [&](const auto& entry) { return entry.first == valueName; });
     if (found != entries.end()) {
+        // The programs store the same choice at every start: a value already held costs no
+        // write and no wait for the disk.
+        if (found->second == value) {
+            return;
+        }
         found->second = value;
     } else {
         entries.emplace_back(valueName, value);

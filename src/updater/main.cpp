@@ -11,6 +11,7 @@
 #include "tns/ui/SelecaoBase.h"
 
 #include <QApplication>
+#include <QIcon>
 
 namespace {
 
@@ -54,11 +55,19 @@ int main(int argc, char* argv[])
     }
     QApplication app(argc, argv);
     prepareProgram();
+    // The style's own icons. Asking the desktop's icon theme first walks every folder of the
+    // theme for each icon the windows show (hundreds of folders, thousands of file look-ups)
+    // before the selection dialog can appear. An empty list would stand for the system's
+    // folders: the one folder named is among the program's resources and holds no theme.
+    QIcon::setThemeSearchPaths({QStringLiteral(":/icons")});
     bindWidgetMessageBoxes();
     bindDesktopWebBrowser();
     // Declared after the application object: the splash goes first on every way out.
     const TSplashBinding splash = TSplashForm::registerAsSplash();
-    TVoltariManager::setSelectionDialog(&TfSelecaoBase::getDefaultConnection);
+    TVoltariManager::setSelectionDialog([](TSQLOracleConnection& R, bool aAbreParaSelecao,
+                                           std::shared_ptr<TOracleSession>& session) {
+        return TfSelecaoBase::getDefaultConnection(R, aAbreParaSelecao, &session);
+    });
     return runGuarded(QCoreApplication::applicationName(), [] {
         return runUpdaterEntry(TCommandLine::current(), QCoreApplication::applicationFilePath(),
                                processInstances(), InitializeX);

@@ -11,6 +11,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <sys/stat.h>
 #endif
 
 namespace {
@@ -177,6 +179,29 @@ TEST(Registry, UserStoreIsAnIniFileUnderTheConfigFolder)
                      "Imbriq ERP.ini");
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     EXPECT_EQ(text, "[Imbriq ERP]\nBaseDados=ERP\n");
+}
+
+// Every write replaces the file (and waits for the disk), except one that would change nothing.
+TEST(Registry, AValueAlreadyStoredIsNotWrittenAgain)
+{
+    const std::filesystem::path file =
+        std::filesystem::path(std::getenv("XDG_CONFIG_HOME")) / "Imbriq S.A." / "Imbriq ERP.ini";
+    const auto fileId = [&file] {
+        struct stat info {};
+        EXPECT_EQ(::stat(file.c_str(), &info), 0);
+        return info.st_ino;
+    };
+    registry::writeString(Hive::CurrentUser, key, "BaseDados", "ERP");
+    registry::writeString(Hive::CurrentUser, key, "DatabaseConection", "STANDIN");
+    const ino_t written = fileId();
+
+    registry::writeString(Hive::CurrentUser, key, "BaseDados", "ERP");
+    EXPECT_EQ(fileId(), written);
+
+    registry::writeString(Hive::CurrentUser, key, "BaseDados", "ERP01");
+    EXPECT_NE(fileId(), written);
+    EXPECT_EQ(registry::readString(Hive::CurrentUser, key, "BaseDados"), "ERP01");
+    EXPECT_EQ(registry::readString(Hive::CurrentUser, key, "DatabaseConection"), "STANDIN");
 }
 #endif
 

@@ -1,5 +1,6 @@
 #include "VoltariManager.h"
 
+#include "dbconfig/OracleSession.h"
 #include "platform/UserFolders.h"
 #include "records/DTPRegistry.h"
 #include "records/SplashWindow.h"
@@ -98,11 +99,18 @@ bool TVoltariManager::selectDatabase(bool aAbreParaSelecao)
     }
     const SelectionDialog& dialog = selectionDialog();
     TRunPhase phase(QStringLiteral("selección"));
-    if (!dialog || !dialog(connection(), aAbreParaSelecao)) {
+    std::shared_ptr<TOracleSession> session;
+    if (!dialog || !dialog(connection(), aAbreParaSelecao, session)) {
         TRunLog::write(QStringLiteral("selección cancelada"));
         return false;
     }
     phase.finish();
+    if (session && session->connected()) {
+        setOracleSession(std::move(session));
+    } else {
+        // A logon of an earlier cycle may be to another database than the one now chosen.
+        fservice->OracleApi().logOff();
+    }
     logChoice();
     return true;
 }

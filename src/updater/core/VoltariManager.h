@@ -21,9 +21,12 @@ class TVoltariManager final : public QObject {
 
 public:
     // The database selection as the controller asks for it: shown prefilled from the record,
-    // true with the user's choice written into it, false when the user cancelled. The user
-    // interface binds the real dialog; without one, every selection reads as cancelled.
-    using SelectionDialog = std::function<bool(TSQLOracleConnection& R, bool aAbreParaSelecao)>;
+    // true with the user's choice written into it, false when the user cancelled. A dialog that
+    // logged on to the chosen database hands that session over in `session`, and the update
+    // reads the schema through it; otherwise the update logs on itself. The user interface
+    // binds the real dialog; without one, every selection reads as cancelled.
+    using SelectionDialog = std::function<bool(TSQLOracleConnection& R, bool aAbreParaSelecao,
+                                               std::shared_ptr<TOracleSession>& session)>;
     static void setSelectionDialog(SelectionDialog dialog);
 
     // The process's controller for its own command line, made on first use.

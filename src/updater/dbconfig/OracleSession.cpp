@@ -18,11 +18,13 @@ QString uniqueConnectionName()
 
 TOracleSession::TOracleSession()
     : fName(uniqueConnectionName())
-    , fDatabase(TOracleClient::addConnection(fName))
 {}
 
 TOracleSession::~TOracleSession()
 {
+    if (!fAdded) {
+        return;
+    }
     fDatabase.close();
     // removeDatabase wants no handle of the connection left.
     fDatabase = QSqlDatabase();
@@ -32,6 +34,12 @@ TOracleSession::~TOracleSession()
 std::optional<QString> TOracleSession::logOn(const QString& netServiceName)
 {
     logOff();
+    // The driver, and the client libraries it brings, load at the first logon: an updater
+    // shows its splash before anything logs on.
+    if (!fAdded) {
+        fDatabase = TOracleClient::addConnection(fName);
+        fAdded = true;
+    }
     if (std::optional<QString> unresolved =
             TOracleClient::setNetServiceName(fDatabase, netServiceName)) {
         return unresolved;

@@ -4,9 +4,10 @@
 #include <QString>
 #include <optional>
 
-// One Oracle session: a Qt SQL connection of its own under a name no other session has,
-// removed when the session goes. Sessions share nothing, so one session's logon or logoff
-// leaves the others as they are. User-interface thread only, like every Qt SQL connection.
+// One Oracle session: a Qt SQL connection of its own under a name no other session has, made at
+// the first logon and removed when the session goes. Sessions share nothing, so one session's logon
+// or logoff leaves the others as they are. User-interface thread only, like every Qt SQL
+// connection.
 class TOracleSession final {
 public:
     TOracleSession();
@@ -26,4 +27,5 @@ public:
 private:
     QString fName;
     QSqlDatabase fDatabase;
+    bool fAdded = false;
 };

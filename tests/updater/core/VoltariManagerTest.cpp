@@ -3,6 +3,7 @@
 #include "SplashRecorder.h"
 #include "UpdateInstallation.h"
 #include "Waiting.h"
+#include "dbconfig/OracleSession.h"
 #include "records/DTPRegistry.h"
 
 #include <QFileInfo>
@@ -26,7 +27,8 @@ protected:
     void answerSelections(std::vector<bool> answers)
     {
         TVoltariManager::setSelectionDialog(
-            [this, answers = std::move(answers)](TSQLOracleConnection& R, bool) {
+            [this, answers = std::move(answers)](TSQLOracleConnection& R, bool,
+                                                 std::shared_ptr<TOracleSession>&) {
                 fOffered.append(R.schema);
                 const bool confirm = answers.at(static_cast<std::size_t>(fOffered.size() - 1));
                 if (confirm) {
@@ -119,6 +121,59 @@ TEST_F(Controller, OnlyAClientThatShowedItsWindowLetsOlderVersionsGo)
         EXPECT_EQ(folders, item.folders);
         EXPECT_EQ(splash.textsStartingWith(QStringLiteral("limpieza")), item.housekeeping);
     }
+}
+
+// The selection's logon to the chosen database carries the update; a selection that hands none
+// never leaves the update to an earlier cycle's logon, which may be to another database.
+TEST_F(Controller, TheUpdateReadsTheSchemaThroughTheSelectionsLogon)
+{
+    const auto standin = std::make_shared<TOracleSession>();
+    ASSERT_EQ(standin->logOn(QStringLiteral("STANDIN")), std::nullopt);
+    struct Choice {
+        QString database;
+        std::shared_ptr<TOracleSession> session;
+    };
+    // Confirms each choice in turn with the schema offered, then cancels.
+    const auto answer = [this](std::vector<Choice> choices) {
+        TVoltariManager::setSelectionDialog(
+            [this, choices = std::move(choices)](TSQLOracleConnection& R, bool,
+                                                 std::shared_ptr<TOracleSession>& session) {
+                fOffered.append(R.schema);
+                const auto turn = static_cast<std::size_t>(fOffered.size() - 1);
+                if (turn >= choices.size()) {
+                    return false;
+                }
+                R.logonDatabase = choices[turn].database;
+                session = choices[turn].session;
+                return true;
+            });
+    };
+    const QStringList parameters{QStringLiteral("/LOGONDATABASE=STANDIN"),
+                                 QStringLiteral("/SCHEMA=EMPRESA1"), launchToken};
+
+    // Another database, whose name the TNS file does not know, chosen after a failed update.
+    serviceDown();
+    answer({{QStringLiteral("STANDIN"), standin}, {QStringLiteral("NOPE"), nullptr}});
+    {
+        TVoltariManager controller(commandLine(parameters), fInstances);
+        controller.start(true);
+        ASSERT_EQ(fBoxes.size(), 3) << qPrintable(fBoxes.join(u'\n'));
+        EXPECT_TRUE(fBoxes[0].startsWith(QStringLiteral("¡¡Receta no encotrada")));
+        EXPECT_FALSE(fBoxes[1].startsWith(QStringLiteral("¡¡Receta no encotrada")))
+            << "the schema was read without a logon to the chosen database";
+        EXPECT_FALSE(controller.service().OracleApi().oracleSession()->connected());
+    }
+
+    fBoxes.clear();
+    fOffered.clear();
+    startService();
+    ASSERT_EQ(standin->logOn(QStringLiteral("STANDIN")), std::nullopt);
+    answer({{QStringLiteral("STANDIN"), standin}});
+    TVoltariManager controller(commandLine(parameters), fInstances);
+    controller.start(true);
+    EXPECT_EQ(controller.service().OracleApi().oracleSession(), standin);
+    EXPECT_EQ(fBoxes, QStringList());
+    EXPECT_TRUE(QFileInfo::exists(fReport)) << "the client was not started";
 }
 
 TEST_F(Controller, AFailedUpdateShowsItsMessageAndOffersTheSelectionAgain)

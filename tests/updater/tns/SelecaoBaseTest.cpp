@@ -7,6 +7,7 @@
 #include "TestFiles.h"
 #include "UnreadableFile.h"
 #include "dbconfig/HostConfiguration.h"
+#include "dbconfig/OracleSession.h"
 #include "dbconfig/ui/FormConfiguraIp.h"
 #include "distribution/VoltariSQLite.h"
 #include "records/DTPRegistry.h"
@@ -176,6 +177,32 @@ TEST_F(Selection, ASingleEntryIsChosenByItselfAndItsSchemasAndVersionFollow)
     EXPECT_TRUE(log.contains(QStringLiteral("cmbServidor.ItemIndex Set Automatically")));
     EXPECT_EQ(log.last(), QStringLiteral("Loaded!"));
     EXPECT_EQ(TDTPRegistry::getTnsNamesFilePath(), path);
+}
+
+// The preparation reads the chosen schema's version once, and Ok hands over the logon it read
+// it through, still open, for the update to go on with.
+TEST_F(Selection, ThePreparationReadsTheVersionOnceAndOkHandsOverItsLogon)
+{
+    writeTns({QStringLiteral("STANDIN")});
+    TSQLOracleConnection R = record(QStringLiteral("STANDIN"), QStringLiteral("EMPRESA1"));
+    std::shared_ptr<TOracleSession> session;
+    whenModalShown([](QWidget* shown) { child<QPushButton>(shown, "btnOK")->click(); });
+    ASSERT_TRUE(TfSelecaoBase::getDefaultConnection(R, true, &session));
+    ASSERT_NE(session, nullptr);
+    ASSERT_TRUE(session->connected());
+
+    QSqlQuery query(session->database());
+    ASSERT_TRUE(query.exec(QStringLiteral("select pg_backend_pid()")) && query.next());
+    const QByteArray backend = '[' + QByteArray::number(query.value(0).toLongLong()) + ']';
+    QFile log(oracleStandinState().at(QStringLiteral("VOLTARI_STANDIN_LOG")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    qsizetype versionReads = 0;
+    for (const QByteArray& line : log.readAll().split('\n')) {
+        if (line.startsWith(backend) && line.contains("CFGGERA.CVERSCFG")) {
+            ++versionReads;
+        }
+    }
+    EXPECT_EQ(versionReads, 1);
 }
 
 TEST_F(Selection, WithSeveralEntriesAndNothingRememberedNothingIsChosen)

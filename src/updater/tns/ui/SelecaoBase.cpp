@@ -41,7 +41,8 @@ constexpr int balloonMilliseconds = 2000;
 
 } // namespace
 
-bool TfSelecaoBase::getDefaultConnection(TSQLOracleConnection& R, bool aAbreParaSelecao)
+bool TfSelecaoBase::getDefaultConnection(TSQLOracleConnection& R, bool aAbreParaSelecao,
+                                         std::shared_ptr<TOracleSession>* session)
 {
     Q_UNUSED(aAbreParaSelecao) // the dialog is shown on every call
     TfSelecaoBase dialog(dialogOwner());
@@ -62,6 +63,9 @@ bool TfSelecaoBase::getDefaultConnection(TSQLOracleConnection& R, bool aAbrePara
     R.ip = chosen.ip;
     R.porta = chosen.porta;
     R.TipoConfiguracao = chosen.TipoConfiguracao;
+    if (session != nullptr) {
+        *session = dialog.fSelection.session();
+    }
     return true;
 }
 
@@ -361,12 +365,13 @@ void TfSelecaoBase::loadSchemas()
         failure = std::current_exception();
     }
     {
+        // The schema is taken up once, below: announcing the new index as well would read its
+        // version and host configuration twice.
         const QSignalBlocker quiet(cmbSchemas);
         cmbSchemas->clear();
         cmbSchemas->addItems(schemas);
-        cmbSchemas->setCurrentIndex(-1);
+        cmbSchemas->setCurrentIndex(cmbSchemas->findText(working().schema));
     }
-    cmbSchemas->setCurrentIndex(cmbSchemas->findText(working().schema));
     cmbSchemasChanged();
     if (failure) {
         std::rethrow_exception(failure);

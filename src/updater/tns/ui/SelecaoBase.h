@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <exception>
+#include <memory>
 
 class QComboBox;
 class QGroupBox;
@@ -17,6 +18,7 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class TFormConfiguraIp;
+class TOracleSession;
 
 // "Configuración de base de datos": the user picks the net service name from the application's
 // own TNS names file and the ERP schema of that database, sees the schema's configuration
@@ -29,7 +31,10 @@ public:
     // Shows the dialog prefilled from R (empty fields from the remembered choice). True when the
     // user confirmed: R then holds the chosen net service name, schema and update-service host.
     // Raises "Archivo TNSNAMES.ORA dañado o corrompido." when the dialog cannot be prepared.
-    static bool getDefaultConnection(TSQLOracleConnection& R, bool aAbreParaSelecao);
+    // With session given, a confirmation also hands over the dialog's logon to the chosen
+    // database, so that the update goes on with it instead of logging on again.
+    static bool getDefaultConnection(TSQLOracleConnection& R, bool aAbreParaSelecao,
+                                     std::shared_ptr<TOracleSession>* session = nullptr);
 
     explicit TfSelecaoBase(QWidget* owner = nullptr);
     ~TfSelecaoBase() override;
