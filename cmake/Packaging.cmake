@@ -2,6 +2,8 @@
 # where it runs, and the same updater in the repository, from which the launcher refreshes
 # boot/shared at every start (a downloaded updater replaces that copy).
 install(TARGETS voltari_launcher RUNTIME DESTINATION .)
+# The launcher's message boxes, loaded from beside it when one has to be shown.
+install(TARGETS voltari_launcher_boxes LIBRARY DESTINATION .)
 # Both copies are installed as the target, so that stripping treats them alike.
 install(TARGETS voltari_updater RUNTIME DESTINATION boot/shared)
 install(TARGETS voltari_updater RUNTIME DESTINATION repository/BREVANT-BOOTSTRAP/APP/Voltari.bootstrap)

@@ -1,18 +1,18 @@
 #include "Launcher.h"
+#include "LauncherBoxes.h"
 #include "platform/GroupSharing.h"
 #include "shared/LaunchIdentity.h"
 #include "shared/MessageBox.h"
 #include "shared/ProgramGuard.h"
 #include "shared/RunLog.h"
-#include "shared/widgets/WidgetMessageBoxes.h"
 
-#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLibrary>
 #include <QList>
-#include <tuple>
+#include <QTextStream>
 
 namespace {
-
-using Box = std::tuple<TMessageBox::Icon, QString, QString>;
 
 int runLauncher(const TCommandLine& commandLine)
 {
@@ -24,6 +24,23 @@ int runLauncher(const TCommandLine& commandLine)
     return runGuarded(QStringLiteral("Brevant"), [&] {
         return TLauncher(instances).run(commandLine, QCoreApplication::applicationFilePath());
     });
+}
+
+// Without the module (a damaged installation) the boxes, already in the run log, go to the error
+// output.
+void showBoxes(int& argc, char** argv, const QString& folder, const QList<TLauncherBox>& boxes)
+{
+    QLibrary module(QDir(folder).filePath(launcherBoxesModule));
+    if (const auto show =
+            reinterpret_cast<TShowLauncherBoxes>(module.resolve(showLauncherBoxesSymbol))) {
+        show(argc, argv, boxes);
+        return;
+    }
+    QTextStream error(stderr);
+    error << module.errorString() << Qt::endl;
+    for (const TLauncherBox& box : boxes) {
+        error << box.caption << QStringLiteral(": ") << box.text << Qt::endl;
+    }
 }
 
 } // namespace
@@ -38,7 +55,8 @@ int main(int argc, char* argv[])
     // The launcher shows no window on its way to the updater, and the user waits for that
     // hand-over: a GUI application (display connection, fonts, styles) is made only when a box
     // has to be shown, and every box ends the launcher, so they are shown once its work is done.
-    QList<Box> boxes;
+    QList<TLauncherBox> boxes;
+    QString folder;
     int exitCode = 0;
     {
         QCoreApplication app(argc, argv);
@@ -51,12 +69,10 @@ int main(int argc, char* argv[])
                 });
         }
         exitCode = runLauncher(commandLine);
+        folder = QCoreApplication::applicationDirPath();
     }
     if (!boxes.isEmpty()) {
-        QApplication app(argc, argv);
-        for (const auto& [icon, caption, text] : std::as_const(boxes)) {
-            showWidgetMessageBox(icon, caption, text);
-        }
+        showBoxes(argc, argv, folder, boxes);
     }
     return exitCode;
 }

@@ -27,7 +27,7 @@ void TMessageBox::show(Icon icon, const QString& caption, const QString& text)
         presenter()(icon, caption, text);
         return;
     }
-    QTextStream(stderr) << caption << u": " << text << Qt::endl;
+    QTextStream(stderr) << caption << QStringLiteral(": ") << text << Qt::endl;
 }
 
 void TMessageBox::showError(const QString& text)

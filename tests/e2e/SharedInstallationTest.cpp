@@ -133,8 +133,8 @@ protected:
     }
 
     // Everything in the root belongs to the group; every folder is the group's to write in and
-    // passes the group on; every file the updater keeps (all but the launcher at the top) is the
-    // group's to replace.
+    // passes the group on; every file the updater keeps (all but the launcher and its box module
+    // at the top) is the group's to replace.
     void expectSharedWithTheGroup() const
     {
         QDirIterator it(fRoot,
@@ -144,9 +144,10 @@ protected:
             const QString path = it.next();
             const struct stat info = statusOf(path);
             EXPECT_EQ(info.st_gid, fGroup) << path.toStdString();
-            const mode_t wanted = S_ISDIR(info.st_mode)             ? S_ISGID | S_IRWXG
-                                  : path == fRoot + launcherExeName ? S_IRGRP
-                                                                    : S_IRGRP | S_IWGRP;
+            const bool top = QFileInfo(path).absolutePath() + u'/' == fRoot;
+            const mode_t wanted = S_ISDIR(info.st_mode) ? S_ISGID | S_IRWXG
+                                  : top                 ? S_IRGRP
+                                                        : S_IRGRP | S_IWGRP;
             EXPECT_EQ(info.st_mode & wanted, wanted)
                 << path.toStdString() << " has mode " << std::oct << (info.st_mode & 07777);
         }
@@ -175,9 +176,15 @@ TEST_F(SharedInstallation, MembersOfTheGroupTakeTurnsAndReplaceWhatTheOthersMade
     EXPECT_EQ(statusOf(versionFolder()).st_uid, nobody);
     expectSharedWithTheGroup();
 
-    // The next member writes the store, replaces the updater in boot/shared and a release file
-    // in the repository and the version folder, all made by the first.
+    // The next member writes the store, replaces the updater in boot/shared (another one came
+    // into the repository; the launcher keeps one that has the repository's bytes) and a
+    // release file in the repository and the version folder, all made by the first.
     forgetClientReport();
+    {
+        QFile updater(fRoot + repositoryUpdater);
+        ASSERT_TRUE(updater.open(QIODevice::Append));
+        ASSERT_EQ(updater.write("\n"), 1);
+    }
     addToRelease(QStringLiteral("APP/LEEME.txt"), "Imbriq ERP, nueva edición");
     publish();
     runAs(fSecondMember);

@@ -11,6 +11,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -31,6 +33,8 @@ protected:
         fRoot = QString::fromStdString(makeTestFolder("install").string()) + u'/';
         fReport = fRoot + QStringLiteral("updater-report.txt");
         ASSERT_TRUE(QFile::copy(QStringLiteral(VOLTARI_LAUNCHER_PATH), fRoot + launcherExeName));
+        const QString boxes = QStringLiteral(VOLTARI_LAUNCHER_BOXES_PATH);
+        ASSERT_TRUE(QFile::copy(boxes, fRoot + QFileInfo(boxes).fileName()));
     }
 
     void putUpdater(const QString& relativePath)
@@ -150,6 +154,20 @@ TEST_F(Launcher, NoUpdaterAnywhereIsAnErrorBoxAndExitCodeOne)
     auto launcher = launch({});
     EXPECT_EQ(answerBox(*launcher), "Brevant");
     EXPECT_EQ(launcher->waitForExit(20s), 1);
+}
+
+// A damaged installation without the box module still ends with the box's text on the error
+// output, instead of hanging or crashing.
+TEST_F(Launcher, WithoutItsBoxModuleTheBoxGoesToTheErrorOutput)
+{
+    const QString boxes = QStringLiteral(VOLTARI_LAUNCHER_BOXES_PATH);
+    ASSERT_TRUE(QFile::remove(fRoot + QFileInfo(boxes).fileName()));
+    QProcess launcher;
+    launcher.start(fRoot + launcherExeName, {});
+    ASSERT_TRUE(launcher.waitForFinished(20000));
+    EXPECT_EQ(launcher.exitCode(), 1);
+    EXPECT_THAT(QString::fromLocal8Bit(launcher.readAllStandardError()).toStdString(),
+                testing::HasSubstr("Brevant: "));
 }
 
 } // namespace

@@ -30,7 +30,8 @@ bool TWebBrowser::open(const QUrl& url)
     if (opener()) {
         opener()(url);
     } else {
-        QTextStream(stderr) << u"open " << url.toString(QUrl::FullyEncoded) << Qt::endl;
+        QTextStream(stderr) << QStringLiteral("open ") << url.toString(QUrl::FullyEncoded)
+                            << Qt::endl;
     }
     return true;
 }

@@ -1,0 +1,14 @@
+#include "LauncherBoxes.h"
+
+#include "shared/widgets/WidgetMessageBoxes.h"
+
+#include <QApplication>
+
+extern "C" Q_DECL_EXPORT void voltariShowLauncherBoxes(int& argc, char** argv,
+                                                       const QList<TLauncherBox>& boxes)
+{
+    QApplication app(argc, argv);
+    for (const TLauncherBox& box : boxes) {
+        showWidgetMessageBox(box.icon, box.caption, box.text);
+    }
+}
