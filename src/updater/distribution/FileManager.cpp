@@ -54,25 +54,6 @@ std::runtime_error inUseError(const QString& path)
     return ioError(QStringLiteral("Archivo: \"") + path + QStringLiteral("\" en uso."));
 }
 
-// Whether two files hold the same bytes: their sizes first, then their contents block by block.
-// A file that cannot be read counts as different.
-bool sameContent(const QString& first, const QString& second)
-{
-    QFile a(first);
-    QFile b(second);
-    if (a.size() != b.size() || !a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly)) {
-        return false;
-    }
-    constexpr qint64 blockSize = 256 * 1024;
-    while (!a.atEnd()) {
-        const QByteArray block = a.read(blockSize);
-        if (block.isEmpty() || block != b.read(blockSize)) {
-            return false;
-        }
-    }
-    return b.atEnd();
-}
-
 } // namespace
 
 TFileManager::TFileManager()
@@ -249,7 +230,7 @@ void TFileManager::copyFileToVersion(QString& aFileFrom, QString& aFileTo) const
     if (isFileInUse(aFileTo)) {
         // A file a running client holds may stay when it already is the repository's; any other
         // would leave the client to start from a version folder that is not the recipe's.
-        if (!sameContent(aFileFrom, aFileTo)) {
+        if (!sameFileContents(aFileFrom, aFileTo)) {
             throw inUseError(aFileTo);
         }
         return;

@@ -1,52 +1,54 @@
-#include "SHA256.h"
+#include "Digest.h"
 
 #include <openssl/evp.h>
 #include <stdexcept>
 
-// OpenSSL's, like the SHA-1: it uses the processor's SHA instructions where there are any.
-struct TSHA256::Context {
+struct TDigest::Context {
     EVP_MD_CTX* digest = EVP_MD_CTX_new();
+    const EVP_MD* algorithm = nullptr;
+    const char* name = "";
     bool initialised = false;
     ~Context() { EVP_MD_CTX_free(digest); }
+
+    [[noreturn]] void notInitialised() const
+    {
+        throw std::logic_error(std::string(name) + ": Not initialized");
+    }
 };
 
-namespace {
-[[noreturn]] void notInitialised()
-{
-    throw std::logic_error("SHA256: Not initialized");
-}
-} // namespace
-
-TSHA256::TSHA256()
+TDigest::TDigest(Algorithm algorithm)
     : fContext(std::make_unique<Context>())
 {
     if (fContext->digest == nullptr) {
         throw std::bad_alloc();
     }
+    const bool sha1 = algorithm == Algorithm::Sha1;
+    fContext->algorithm = sha1 ? EVP_sha1() : EVP_sha256();
+    fContext->name = sha1 ? "SHA1" : "SHA256";
 }
 
-TSHA256::~TSHA256() = default;
+TDigest::~TDigest() = default;
 
-void TSHA256::Init()
+void TDigest::Init()
 {
-    if (EVP_DigestInit_ex(fContext->digest, EVP_sha256(), nullptr) != 1) {
-        throw std::runtime_error("SHA256: cannot initialise");
+    if (EVP_DigestInit_ex(fContext->digest, fContext->algorithm, nullptr) != 1) {
+        throw std::runtime_error(std::string(fContext->name) + ": cannot initialise");
     }
     fContext->initialised = true;
 }
 
-void TSHA256::Update(const char* data, qint64 size)
+void TDigest::Update(const char* data, qint64 size)
 {
     if (!fContext->initialised) {
-        notInitialised();
+        fContext->notInitialised();
     }
     EVP_DigestUpdate(fContext->digest, data, static_cast<size_t>(size));
 }
 
-QString TSHA256::Final()
+QString TDigest::Final()
 {
     if (!fContext->initialised) {
-        notInitialised();
+        fContext->notInitialised();
     }
     unsigned char value[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
