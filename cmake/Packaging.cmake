@@ -37,12 +37,13 @@ set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
 # Only the .deb places the root under /opt; the .zip holds it as its top folder.
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/PackagingGenerators.cmake)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
-# The Qt, OpenSSL and curl packages the programs link, as dpkg-shlibdeps finds them, and what
-# they load at run time, which dpkg-shlibdeps cannot see: Qt's SQL drivers for the local store
-# (QSQLITE) and for the database where "OracleDriver" defaults to QPSQL. Qt's own packages hold
-# the other plugins they load (the X platform plugin, TLS). adduser makes the group.
+# The Qt and OpenSSL packages the programs link, as dpkg-shlibdeps finds them, and what they
+# load at run time, which dpkg-shlibdeps cannot see: libcurl (at the first download), Qt's SQL
+# drivers for the local store (QSQLITE) and for the database where "OracleDriver" defaults to
+# QPSQL. Qt's own packages hold the other plugins they load (the X platform plugin, TLS).
+# adduser makes the group.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, libqt6sql6-psql, adduser")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4, libqt6sql6-sqlite, libqt6sql6-psql, adduser")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/deb/postinst
                                        ${CMAKE_BINARY_DIR}/deb/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

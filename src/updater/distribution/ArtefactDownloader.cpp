@@ -132,6 +132,9 @@ void TArtefactDownloader::transfer(const QList<TDownloadThread*>& queue)
     // One task at a time on the worker, each started as soon as the previous one ended; their
     // end reports run here, on this thread, in the order the tasks ended.
     TfSplashWindow::ShowSplash(QStringLiteral("Bajando Artefactos..."), true, 0, 0);
+    // Made here, where its failure (libcurl cannot be loaded) ends the download as an error
+    // the caller reports; on the worker's thread it would end the program.
+    DownloadWorker downloads(fTransport);
 
     TEventWait settled;
     for (TDownloadThread* task : queue) {
@@ -151,8 +154,8 @@ void TArtefactDownloader::transfer(const QList<TDownloadThread*>& queue)
     // The commit queue is ended here, after the worker: joining its thread on this one orders
     // everything it did to the tasks before their end below.
     TCommitQueue commits;
-    const std::unique_ptr<QThread> worker(QThread::create(
-        [this, queue, &commits] { DownloadWorker(fTransport).run(queue, commits); }));
+    const std::unique_ptr<QThread> worker(
+        QThread::create([&downloads, queue, &commits] { downloads.run(queue, commits); }));
     worker->start();
     settled.wait();
     updateProgress();

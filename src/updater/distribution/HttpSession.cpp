@@ -1,8 +1,8 @@
 #include "HttpSession.h"
 
-#include <curl/curl.h>
+#include "CurlLibrary.h"
+
 #include <memory>
-#include <mutex>
 #include <new>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -12,10 +12,9 @@ namespace {
 // Large reads keep the cost per byte low for big artefacts.
 constexpr long receiveBufferSize = 512 * 1024;
 
-void initialiseOnce()
+const TCurlLibrary& api()
 {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    return TCurlLibrary::instance();
 }
 
 struct Delivery {
@@ -32,7 +31,7 @@ bool successful(long status)
 QByteArray headerValue(CURL* curl, const char* name)
 {
     curl_header* header = nullptr;
-    if (curl_easy_header(curl, name, 0, CURLH_HEADER, -1, &header) != CURLHE_OK) {
+    if (api().header(curl, name, 0, CURLH_HEADER, -1, &header) != CURLHE_OK) {
         return QByteArray();
     }
     return QByteArray(header->value).trimmed();
@@ -69,7 +68,7 @@ size_t deliver(char* data, size_t size, size_t count, void* delivery)
     const size_t bytes = size * count;
     auto& to = *static_cast<Delivery*>(delivery);
     long status = 0;
-    curl_easy_getinfo(to.curl, CURLINFO_RESPONSE_CODE, &status);
+    api().getinfo(to.curl, CURLINFO_RESPONSE_CODE, &status);
     if (!successful(status)) {
         return bytes;
     }
@@ -122,9 +121,9 @@ int watchFirstByte(void* watch, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     curl_off_t sent = 0;
     curl_off_t answered = 0;
     curl_off_t now = 0;
-    curl_easy_getinfo(first.curl, CURLINFO_PRETRANSFER_TIME_T, &sent);
-    curl_easy_getinfo(first.curl, CURLINFO_STARTTRANSFER_TIME_T, &answered);
-    curl_easy_getinfo(first.curl, CURLINFO_TOTAL_TIME_T, &now);
+    api().getinfo(first.curl, CURLINFO_PRETRANSFER_TIME_T, &sent);
+    api().getinfo(first.curl, CURLINFO_STARTTRANSFER_TIME_T, &answered);
+    api().getinfo(first.curl, CURLINFO_TOTAL_TIME_T, &now);
     return sent > 0 && answered == 0 && now - sent > first.limitMicroseconds ? 1 : 0;
 }
 
@@ -158,35 +157,34 @@ THttpSession::THttpSession(const TTransportSettings& transport)
     , fUserAgent(transport.userAgent.toStdString())
     , fCaFile(transport.caFile.toLocal8Bit().toStdString())
 {
-    initialiseOnce();
-    fHandle = curl_easy_init();
+    fHandle = api().init();
     if (fHandle == nullptr) {
         throw std::bad_alloc();
     }
     CURL* curl = static_cast<CURL*>(fHandle);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, fUserAgent.c_str());
-    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, receiveBufferSize);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
-                     static_cast<long>(transport.connectTimeout.count()));
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT,
-                     static_cast<long>(qMax<qint64>(1, transport.minimumBytesPerSecond)));
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, seconds(transport.idleTimeout));
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(transport.maximumRedirects));
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &deliver);
-    curl_easy_setopt(curl, CURLOPT_PROXYAUTH, CURLAUTH_ANY);
+    api().setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    api().setopt(curl, CURLOPT_USERAGENT, fUserAgent.c_str());
+    api().setopt(curl, CURLOPT_BUFFERSIZE, receiveBufferSize);
+    api().setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
+                 static_cast<long>(transport.connectTimeout.count()));
+    api().setopt(curl, CURLOPT_LOW_SPEED_LIMIT,
+                 static_cast<long>(qMax<qint64>(1, transport.minimumBytesPerSecond)));
+    api().setopt(curl, CURLOPT_LOW_SPEED_TIME, seconds(transport.idleTimeout));
+    api().setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    api().setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(transport.maximumRedirects));
+    api().setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    api().setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    api().setopt(curl, CURLOPT_WRITEFUNCTION, &deliver);
+    api().setopt(curl, CURLOPT_PROXYAUTH, CURLAUTH_ANY);
     if (!fCaFile.empty()) {
-        curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &addCaFile);
-        curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &fCaFile);
+        api().setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &addCaFile);
+        api().setopt(curl, CURLOPT_SSL_CTX_DATA, &fCaFile);
     }
 }
 
 THttpSession::~THttpSession()
 {
-    curl_easy_cleanup(static_cast<CURL*>(fHandle));
+    api().cleanup(static_cast<CURL*>(fHandle));
 }
 
 THttpResult THttpSession::get(const QUrl& url, const THttpContinuation& continuation,
@@ -194,45 +192,44 @@ THttpResult THttpSession::get(const QUrl& url, const THttpContinuation& continua
 {
     CURL* curl = static_cast<CURL*>(fHandle);
     const QByteArray address = url.toEncoded();
-    curl_easy_setopt(curl, CURLOPT_URL, address.constData());
+    api().setopt(curl, CURLOPT_URL, address.constData());
     // A redirect may go from http to https, never from https back to http.
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR,
-                     url.scheme() == QStringLiteral("https") ? "https" : "http,https");
+    api().setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR,
+                 url.scheme() == QStringLiteral("https") ? "https" : "http,https");
 
     const QNetworkProxy proxy = fTransport.proxyFor(url);
     fProxy = proxyAddress(proxy);
     fProxyUser = proxy.user().toStdString();
     fProxyPassword = proxy.password().toStdString();
-    curl_easy_setopt(curl, CURLOPT_PROXY, fProxy.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, fProxy.empty() ? nullptr : fProxyUser.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD,
-                     fProxy.empty() ? nullptr : fProxyPassword.c_str());
+    api().setopt(curl, CURLOPT_PROXY, fProxy.c_str());
+    api().setopt(curl, CURLOPT_PROXYUSERNAME, fProxy.empty() ? nullptr : fProxyUser.c_str());
+    api().setopt(curl, CURLOPT_PROXYPASSWORD, fProxy.empty() ? nullptr : fProxyPassword.c_str());
 
     FirstByteWatch firstByte{
         curl,
         static_cast<curl_off_t>(std::chrono::microseconds(fTransport.firstByteTimeout).count())};
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &watchFirstByte);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &firstByte);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    api().setopt(curl, CURLOPT_XFERINFOFUNCTION, &watchFirstByte);
+    api().setopt(curl, CURLOPT_XFERINFODATA, &firstByte);
+    api().setopt(curl, CURLOPT_NOPROGRESS, 0L);
     // The rest of the file, as long as it is still the file the validator names.
     std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(nullptr,
-                                                                        &curl_slist_free_all);
+                                                                        api().slistFreeAll);
     if (continuation.from > 0) {
         fRange = std::to_string(continuation.from) + '-';
         headers.reset(
-            curl_slist_append(nullptr, ("If-Range: " + continuation.validator).constData()));
+            api().slistAppend(nullptr, ("If-Range: " + continuation.validator).constData()));
     }
-    curl_easy_setopt(curl, CURLOPT_RANGE, continuation.from > 0 ? fRange.c_str() : nullptr);
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+    api().setopt(curl, CURLOPT_RANGE, continuation.from > 0 ? fRange.c_str() : nullptr);
+    api().setopt(curl, CURLOPT_HTTPHEADER, headers.get());
     Delivery delivery{curl, receiver};
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &delivery);
-    const CURLcode code = curl_easy_perform(curl);
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+    api().setopt(curl, CURLOPT_WRITEDATA, &delivery);
+    const CURLcode code = api().perform(curl);
+    api().setopt(curl, CURLOPT_HTTPHEADER, nullptr);
 
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    api().getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     curl_off_t retryAfter = 0;
-    curl_easy_getinfo(curl, CURLINFO_RETRY_AFTER, &retryAfter);
+    api().getinfo(curl, CURLINFO_RETRY_AFTER, &retryAfter);
     THttpResult result;
     result.complete = code == CURLE_OK && successful(status);
     result.transient = !result.complete && passingFailure(code, status);

@@ -38,7 +38,7 @@ struct THttpReceiver {
 // Downloads from the update server over a connection kept open from one request to the next,
 // so a recipe of many small artefacts costs a round trip per artefact and little more. Applies
 // the whole transport: certificates, proxy with its credentials, redirects and time limits.
-// One session serves one thread.
+// One session serves one thread at a time.
 class THttpSession final {
 public:
     explicit THttpSession(const TTransportSettings& transport);

@@ -1,0 +1,55 @@
+#include "distribution/CurlLibrary.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace {
+
+bool curlIsMapped()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    EXPECT_TRUE(maps.open(QIODevice::ReadOnly));
+    return maps.readAll().contains("libcurl");
+}
+
+// Nothing the updater links brings libcurl in with it: the program loads it at the first
+// download, and then for good.
+TEST(CurlLibrary, IsLoadedAtItsFirstUseOnly)
+{
+    EXPECT_FALSE(curlIsMapped());
+    const TCurlLibrary& library = TCurlLibrary::instance();
+    EXPECT_TRUE(curlIsMapped());
+    EXPECT_EQ(&library, &TCurlLibrary::instance());
+    CURL* handle = library.init();
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(library.setopt(handle, CURLOPT_NOSIGNAL, 1L), CURLE_OK);
+    library.cleanup(handle);
+}
+
+TEST(CurlLibrary, ALibraryThatCannotServeSaysWhichAndWhy)
+{
+    struct Case {
+        const char* fileName;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"voltari-no-such-library.so", "voltari-no-such-library.so"},
+        // A library that loads but is not libcurl.
+        {"libz.so.1", "falta curl_global_init"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fileName);
+        try {
+            TCurlLibrary library(QString::fromLatin1(c.fileName));
+            ADD_FAILURE() << "loaded";
+        } catch (const std::runtime_error& error) {
+            const std::string text = error.what();
+            EXPECT_NE(text.find("No se pudo cargar la biblioteca de descargas"), std::string::npos)
+                << text;
+            EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+        }
+    }
+}
+
+} // namespace
