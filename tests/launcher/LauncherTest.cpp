@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <thread>
 
 namespace {
@@ -35,6 +36,13 @@ protected:
         ASSERT_TRUE(QFile::copy(QStringLiteral(VOLTARI_LAUNCHER_PATH), fRoot + launcherExeName));
         const QString boxes = QStringLiteral(VOLTARI_LAUNCHER_BOXES_PATH);
         ASSERT_TRUE(QFile::copy(boxes, fRoot + QFileInfo(boxes).fileName()));
+    }
+
+    void TearDown() override
+    {
+        if (HasFailure()) {
+            std::cerr << x11desktop::describe();
+        }
     }
 
     void putUpdater(const QString& relativePath)

@@ -13,6 +13,7 @@
 #include <QProcessEnvironment>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <iostream>
 
 namespace {
 
@@ -29,6 +30,9 @@ protected:
     }
     void TearDown() override
     {
+        if (HasFailure()) {
+            std::cerr << x11desktop::describe();
+        }
         // Every program a test started stops with it.
         for (const platform::ProcessId pid : fStarted.ProcessIDs()) {
             killProcess(pid);

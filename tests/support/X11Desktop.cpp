@@ -119,4 +119,21 @@ std::string windowTitle(platform::WindowHandle window)
     return {text, text + xcb_get_property_value_length(title.get())};
 }
 
+std::string describe()
+{
+    std::string text = windowManagerRuns() ? "window manager runs; windows, bottom first:\n"
+                                           : "no window manager; windows, bottom first:\n";
+    Connection x;
+    for (const platform::WindowHandle window : stackingOrder()) {
+        const auto id = static_cast<xcb_window_t>(window);
+        const Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(x.c, xcb_get_window_attributes(x.c, id), nullptr),
+            &std::free);
+        const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        text += "  " + std::to_string(id) + " \"" + windowTitle(window) + "\"" +
+                (viewable ? "" : " (not viewable)") + "\n";
+    }
+    return text;
+}
+
 } // namespace x11desktop

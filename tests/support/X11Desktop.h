@@ -27,4 +27,8 @@ platform::WindowHandle inputFocus();
 
 std::string windowTitle(platform::WindowHandle window);
 
+// What a failed window test saw: whether a manager runs and the top-level windows, bottom first,
+// with their titles and whether they are viewable.
+std::string describe();
+
 } // namespace x11desktop
