@@ -4,6 +4,8 @@
 #include "shared/InstanceQueries.h"
 
 #include <QApplication>
+#include <QBitmap>
+#include <QImage>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTest>
@@ -79,6 +81,33 @@ TEST_F(SplashForm, ShowsTheLogAndTheProgressBarAsAsked)
     TfSplashWindow::ShowSplash(QStringLiteral("Aguarde..."), true, 100, 100);
     EXPECT_TRUE(bar()->isVisible());
     EXPECT_EQ(bar()->maximum(), 0);
+}
+
+// The window's shape must be the card exactly: a lime pixel inside it shows as a green speck at
+// the rounded corners, a card pixel outside it is cut away.
+TEST_F(SplashForm, TheWindowIsExactlyTheNonLimePartOfThePicture)
+{
+    TfSplashWindow::ShowSplash(QStringLiteral("x"), true, 0, 0);
+    ASSERT_NE(window(), nullptr);
+    const QLabel* background = window()->findChild<QLabel*>(QStringLiteral("background"));
+    ASSERT_NE(background, nullptr);
+    const QImage picture = background->pixmap().toImage();
+    const QRegion shape = window()->mask();
+    ASSERT_FALSE(shape.isEmpty());
+    int differing = 0;
+    for (int y = 0; y < window()->height(); ++y) {
+        for (int x = 0; x < window()->width(); ++x) {
+            const QPoint inPicture = QPoint(x, y) - background->pos();
+            const bool card = picture.pixelColor(inPicture) != QColor(0x00, 0xFF, 0x00);
+            if (card != shape.contains(QPoint(x, y))) {
+                ++differing;
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0);
+    // The corners are cut, the middle is not.
+    EXPECT_FALSE(shape.contains(QPoint(0, 0)));
+    EXPECT_TRUE(shape.contains(QPoint(window()->width() / 2, window()->height() / 2)));
 }
 
 TEST_F(SplashForm, HidingKeepsTheLogDestroyingStartsAfresh)

@@ -6,7 +6,6 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScreen>
 
@@ -16,6 +15,15 @@ const QColor lime(0x00, 0xFF, 0x00);
 constexpr QSize clientSize(562, 326);
 constexpr QSize pictureSize(566, 329);
 
+// The card of the splash picture, in the picture's coordinates: a rounded rectangle, drawn
+// without antialiasing so that its edge is either card or lime, never a blend of both.
+QPainterPath cardPath()
+{
+    QPainterPath card;
+    card.addRoundedRect(QRectF(2, 1, 562, 326), 14, 14);
+    return card;
+}
+
 // The splash picture, drawn here: a rounded card on lime (the see-through colour), a light
 // band for the version captions, a dark body for the status text.
 QPixmap splashPicture()
@@ -24,9 +32,7 @@ QPixmap splashPicture()
     picture.fill(lime);
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing, false);
-    QPainterPath card;
-    card.addRoundedRect(QRectF(2, 1, 562, 326), 14, 14);
-    painter.setClipPath(card);
+    painter.setClipPath(cardPath());
     QLinearGradient body(0, 0, 0, pictureSize.height());
     body.setColorAt(0.0, QColor(0x0B, 0x2A, 0x4A));
     body.setColorAt(1.0, QColor(0x04, 0x12, 0x24));
@@ -92,11 +98,17 @@ TSplashForm::TSplashForm(QWidget* parent)
                                          (clientSize.height() - pictureSize.height()) / 2),
                                   pictureSize));
     background->setPixmap(picture);
-    // The lime parts of the picture are see-through.
-    setMask(picture
-                .copy(QRect(-background->x(), -background->y(), clientSize.width(),
-                            clientSize.height()))
-                .createMaskFromColor(lime, Qt::MaskInColor));
+    // The lime parts of the picture are see-through: the window is the card. The mask is drawn
+    // from the card's path as the picture was, which gives the same pixels at a fraction of
+    // the cost of searching the picture for its lime ones.
+    QBitmap shape(clientSize);
+    shape.fill(Qt::color0);
+    QPainter maskPainter(&shape);
+    maskPainter.setRenderHint(QPainter::Antialiasing, false);
+    maskPainter.translate(background->pos());
+    maskPainter.fillPath(cardPath(), Qt::color1);
+    maskPainter.end();
+    setMask(shape);
 
     const QColor gray(0x70, 0x70, 0x70);
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
@@ -114,12 +126,6 @@ TSplashForm::TSplashForm(QWidget* parent)
     lbStatus = caption(this, "lbStatus", QRect(1, 185, 401, 113), QString(), Qt::white, 9,
                        Qt::AlignLeft | Qt::AlignBottom);
     lbStatus->setWordWrap(true);
-
-    memoStatus = new QPlainTextEdit(this);
-    memoStatus->setObjectName(QStringLiteral("memoStatus"));
-    memoStatus->setGeometry(1, 183, 401, 122);
-    memoStatus->setReadOnly(true);
-    memoStatus->hide();
 
     pBar = new QProgressBar(this);
     pBar->setObjectName(QStringLiteral("pBar"));
@@ -139,13 +145,12 @@ void TSplashForm::showAction(const QString& action, bool aNewLine, int aPos, int
 {
     show();
     raise();
-    if (aNewLine || fLog.isEmpty()) {
-        fLog.append(action);
+    if (aNewLine || memoStatus.isEmpty()) {
+        memoStatus.append(action);
     } else {
-        fLog.last() = action;
+        memoStatus.last() = action;
     }
-    memoStatus->setPlainText(fLog.join(u'\n'));
-    lbStatus->setText(memoStatus->toPlainText());
+    lbStatus->setText(memoStatus.join(u'\n'));
     pBar->setVisible(aMax > 0);
     // A bar in running mode keeps running. The range goes first, so that a position beyond
     // the previous maximum is not cut.

@@ -6,7 +6,6 @@
 #include <QWidget>
 
 class QLabel;
-class QPlainTextEdit;
 class QProgressBar;
 
 // The updater's splash: a borderless, centred window with its picture, the updater's and the
@@ -27,8 +26,8 @@ public:
     [[nodiscard]] static TSplashBinding registerAsSplash();
 
 private:
-    QStringList fLog;
-    QPlainTextEdit* memoStatus;
+    // The status log, one entry per line; lbStatus shows it whole.
+    QStringList memoStatus;
     QLabel* lbSolvaneVersion;
     QLabel* lblBrevantInterno;
     QLabel* lblBrevantVersion;
