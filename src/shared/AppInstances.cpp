@@ -1,12 +1,12 @@
 #include "AppInstances.h"
 
+#include "platform/DurableFiles.h"
+#include "platform/FileLock.h"
 #include "platform/TopLevelWindows.h"
 #include "platform/UserFolders.h"
 
 #include <QDir>
 #include <QFile>
-#include <QLockFile>
-#include <QSaveFile>
 #include <cstdlib>
 #include <optional>
 
@@ -19,13 +19,11 @@ constexpr int lockWaitMs = 10000;
 class RegistryLock {
 public:
     explicit RegistryLock(const QString& path)
-        : fLock(path)
-    {
-        fLock.tryLock(lockWaitMs);
-    }
+        : fLock(path.toStdString(), lockWaitMs)
+    {}
 
 private:
-    QLockFile fLock;
+    platform::FileLock fLock;
 };
 
 } // namespace
@@ -37,7 +35,8 @@ TAppInstances::TAppInstances(const QString& appInstanceId, const QString& folder
     QDir().mkpath(base);
     const QString stem = QDir(base).filePath(QStringLiteral("instances-") + appInstanceId);
     fListPath = stem + QStringLiteral(".list");
-    fLockPath = stem + QStringLiteral(".lock");
+    // Not ".lock": earlier builds kept a lock file of another kind under that name.
+    fLockPath = stem + QStringLiteral(".guard");
 }
 
 TAppInstances::~TAppInstances()
@@ -74,10 +73,19 @@ void TAppInstances::save(const Contents& contents) const
     for (const Entry& entry : contents.entries) {
         text += QByteArray::number(entry.pid) + ' ' + QByteArray::number(entry.startMark) + '\n';
     }
-    QSaveFile file(fListPath);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(text);
-        file.commit();
+    // The list describes running processes only, so it is replaced whole (a reader never sees
+    // half of it) but never waited for on the disk: after a power cut its entries are stale
+    // anyway, and their start marks tell.
+    const QString temporary =
+        fListPath + QStringLiteral(".new-") + QString::number(platform::currentProcessId());
+    QFile file(temporary);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size()) {
+        file.remove();
+        return;
+    }
+    file.close();
+    if (!platform::renameReplacing(temporary.toStdString(), fListPath.toStdString())) {
+        QFile::remove(temporary);
     }
 }
 

@@ -107,6 +107,18 @@ TEST(AppInstances, TheFirstNonZeroLimitIsRecordedAndZeroAddsWithoutCheck)
     EXPECT_EQ(instances.RecordedLimit(), 2);
 }
 
+// Each registration reads the list, adds itself and writes the list back: without the lock
+// between them, processes that start together overwrite each other's entries.
+TEST(AppInstances, ProcessesThatRegisterTogetherAreAllListed)
+{
+    const TAppInstances instances(appInstanceId);
+    std::vector<std::unique_ptr<RunningProgram>> together;
+    for (int i = 0; i < 12; ++i) {
+        together.push_back(startRegistered(QStringLiteral("together %1").arg(i), 0));
+    }
+    EXPECT_TRUE(waitForCount(instances, 12)) << instances.InstanceCount() << " listed";
+}
+
 TEST(AppInstances, IsProcessRegisteredNeverReportsTheCaller)
 {
     TAppInstances instances(appInstanceId);
