@@ -93,6 +93,15 @@ TEST_F(FormConfiguraIp, OffersCancelAndTestOnly)
     EXPECT_EQ(items,
               (QStringList{QStringLiteral("POR DEFECTO=0"), QStringLiteral("MISMO IP DEL TNS=1"),
                            QStringLiteral("CONFIGURAR IP MANUALMENTE=2")}));
+    // Shown, every kind and button has its picture, and the dialog the size that holds them.
+    for (int i = 0; i < combo()->count(); ++i) {
+        EXPECT_FALSE(combo()->itemIcon(i).isNull()) << i;
+    }
+    for (const char* button : {"btnCancelar", "btnCancelar1"}) {
+        EXPECT_FALSE(child<QPushButton>(&dialog, button)->icon().isNull()) << button;
+    }
+    EXPECT_GE(dialog.width(), dialog.sizeHint().width());
+    EXPECT_GE(dialog.height(), dialog.sizeHint().height());
     QTest::keyClick(&dialog, Qt::Key_Escape);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Rejected);

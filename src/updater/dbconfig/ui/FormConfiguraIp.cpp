@@ -36,6 +36,14 @@ QLineEdit* labelledEdit(QWidget* parent, QGridLayout* grid, int column, const ch
     return edit;
 }
 
+// An action known by its object name; its picture comes when the dialog first shows.
+QAction* action(QWidget* owner, const char* name, const QString& caption)
+{
+    auto* made = new QAction(caption, owner);
+    made->setObjectName(QString::fromLatin1(name));
+    return made;
+}
+
 QLabel* label(QWidget* parent, const char* name, const QString& text)
 {
     auto* shown = new QLabel(text, parent);
@@ -53,11 +61,9 @@ TFormConfiguraIp::TFormConfiguraIp(QWidget* owner)
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     setFont(QFont(QStringLiteral("Tahoma"), 8));
 
-    actConfirmar = namedAction(this, "actConfirmar", QStyle::SP_DialogApplyButton,
-                               QStringLiteral("Con&firmar"));
-    actCancelar = namedAction(this, "actCancelar", QStyle::SP_DialogCancelButton,
-                              QStringLiteral("&Cancelar"));
-    actProbar = namedAction(this, "actProbar", QStyle::SP_BrowserReload, QStringLiteral("&Probar"));
+    actConfirmar = action(this, "actConfirmar", QStringLiteral("Con&firmar"));
+    actCancelar = action(this, "actCancelar", QStringLiteral("&Cancelar"));
+    actProbar = action(this, "actProbar", QStringLiteral("&Probar"));
     connect(actConfirmar, &QAction::triggered, this,
             guarded(this, &TFormConfiguraIp::actConfirmarExecute));
     connect(actCancelar, &QAction::triggered, this, &TFormConfiguraIp::actCancelarExecute);
@@ -79,12 +85,9 @@ TFormConfiguraIp::TFormConfiguraIp(QWidget* owner)
     auto* hostGrid = new QGridLayout(groupDatabase2);
     cbbTipoConfiguracao = new QComboBox(groupDatabase2);
     cbbTipoConfiguracao->setObjectName(QStringLiteral("cbbTipoConfiguracao"));
-    const QStyle::StandardPixmap pictures[] = {QStyle::SP_ComputerIcon, QStyle::SP_DriveNetIcon,
-                                               QStyle::SP_FileDialogDetailedView};
     for (const TTipoConfiguracao type :
          {TTipoConfiguracao::tpAutomatica, TTipoConfiguracao::tpTNS, TTipoConfiguracao::tpManual}) {
-        cbbTipoConfiguracao->addItem(style()->standardIcon(pictures[static_cast<int>(type)]),
-                                     THostConfiguration::typeName(type), static_cast<int>(type));
+        cbbTipoConfiguracao->addItem(THostConfiguration::typeName(type), static_cast<int>(type));
     }
     cbbTipoConfiguracao->setCurrentIndex(-1);
     edtHostManual = new QLineEdit(groupDatabase2);
@@ -131,8 +134,28 @@ TFormConfiguraIp::TFormConfiguraIp(QWidget* owner)
     layout->addWidget(groupDatabase1);
     layout->addWidget(groupDatabase2, 1);
     layout->addLayout(buttons);
-    setFixedSize(QSize(419, 193).expandedTo(sizeHint()));
     clearConfiguration();
+}
+
+void TFormConfiguraIp::setVisible(bool visible)
+{
+    // The selection dialog makes this dialog at every start and most runs never show it: the
+    // style's pictures, about a millisecond each, are taken when it first shows, and the size
+    // that fits them with it.
+    if (visible && !fPicturesSet) {
+        fPicturesSet = true;
+        actConfirmar->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
+        actCancelar->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+        actProbar->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+        const QStyle::StandardPixmap kinds[] = {QStyle::SP_ComputerIcon, QStyle::SP_DriveNetIcon,
+                                                QStyle::SP_FileDialogDetailedView};
+        for (int index = 0; index < cbbTipoConfiguracao->count(); ++index) {
+            const int kind = cbbTipoConfiguracao->itemData(index).toInt();
+            cbbTipoConfiguracao->setItemIcon(index, style()->standardIcon(kinds[kind]));
+        }
+        setFixedSize(QSize(419, 193).expandedTo(sizeHint()));
+    }
+    QDialog::setVisible(visible);
 }
 
 void TFormConfiguraIp::setConnectionTestOptions(const TConnectionTest::Options& options)

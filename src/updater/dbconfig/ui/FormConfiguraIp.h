@@ -39,6 +39,8 @@ public:
     // How the connection tests opened from here run.
     void setConnectionTestOptions(const TConnectionTest::Options& options);
 
+    void setVisible(bool visible) override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -66,4 +68,5 @@ private:
     QPushButton* btnConfirmar;
     QPushButton* btnCancelar;
     QPushButton* btnCancelar1;
+    bool fPicturesSet = false;
 };

@@ -211,7 +211,10 @@ QLabel* TfSelecaoBase::markFor(QWidget* control)
 {
     auto* mark = new QLabel(control->parentWidget());
     mark->setObjectName(control->objectName() + QStringLiteral("ErrorMark"));
-    mark->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(16, 16));
+    if (fMarkPicture.isNull()) {
+        fMarkPicture = style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(16, 16);
+    }
+    mark->setPixmap(fMarkPicture);
     mark->setFixedSize(16, 16);
     // Keeps its place in the layout while hidden, so that marking shifts nothing.
     QSizePolicy policy = mark->sizePolicy();

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QHash>
 #include <QList>
+#include <QPixmap>
 #include <QString>
 #include <QStringList>
 #include <exception>
@@ -82,6 +83,8 @@ private:
     TFormConfiguraIp* fConfiguraIp;
     Balloon fBalloon;
     QHash<const QWidget*, QLabel*> fMarks;
+    // The marks' one picture, made once: each standard picture costs the dialog's start.
+    QPixmap fMarkPicture;
     std::exception_ptr fPreparationError;
 
     QGroupBox* gbTNS;
