@@ -18,10 +18,17 @@ void TActionButton::follow()
     setEnabled(fAction->isEnabled());
 }
 
+QAction* namedAction(QWidget* owner, const char* name, const QString& caption)
+{
+    auto* action = new QAction(caption, owner);
+    action->setObjectName(QString::fromLatin1(name));
+    return action;
+}
+
 QAction* namedAction(QWidget* owner, const char* name, QStyle::StandardPixmap picture,
                      const QString& caption)
 {
-    auto* action = new QAction(owner->style()->standardIcon(picture), caption, owner);
-    action->setObjectName(QString::fromLatin1(name));
+    QAction* action = namedAction(owner, name, caption);
+    action->setIcon(owner->style()->standardIcon(picture));
     return action;
 }

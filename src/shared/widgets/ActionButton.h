@@ -19,6 +19,8 @@ private:
     QAction* fAction;
 };
 
-// An action of `owner` with a standard picture of the style, known by its object name.
+// An action of `owner` known by its object name, with a standard picture of the style or, for
+// one whose picture is set later, none.
+QAction* namedAction(QWidget* owner, const char* name, const QString& caption);
 QAction* namedAction(QWidget* owner, const char* name, QStyle::StandardPixmap picture,
                      const QString& caption);

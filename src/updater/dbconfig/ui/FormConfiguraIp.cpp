@@ -36,14 +36,6 @@ QLineEdit* labelledEdit(QWidget* parent, QGridLayout* grid, int column, const ch
     return edit;
 }
 
-// An action known by its object name; its picture comes when the dialog first shows.
-QAction* action(QWidget* owner, const char* name, const QString& caption)
-{
-    auto* made = new QAction(caption, owner);
-    made->setObjectName(QString::fromLatin1(name));
-    return made;
-}
-
 QLabel* label(QWidget* parent, const char* name, const QString& text)
 {
     auto* shown = new QLabel(text, parent);
@@ -61,9 +53,10 @@ TFormConfiguraIp::TFormConfiguraIp(QWidget* owner)
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     setFont(QFont(QStringLiteral("Tahoma"), 8));
 
-    actConfirmar = action(this, "actConfirmar", QStringLiteral("Con&firmar"));
-    actCancelar = action(this, "actCancelar", QStringLiteral("&Cancelar"));
-    actProbar = action(this, "actProbar", QStringLiteral("&Probar"));
+    // Their pictures come when the dialog first shows (setVisible).
+    actConfirmar = namedAction(this, "actConfirmar", QStringLiteral("Con&firmar"));
+    actCancelar = namedAction(this, "actCancelar", QStringLiteral("&Cancelar"));
+    actProbar = namedAction(this, "actProbar", QStringLiteral("&Probar"));
     connect(actConfirmar, &QAction::triggered, this,
             guarded(this, &TFormConfiguraIp::actConfirmarExecute));
     connect(actCancelar, &QAction::triggered, this, &TFormConfiguraIp::actCancelarExecute);
