@@ -181,6 +181,10 @@ TEST_F(SharedInstallation, MembersOfTheGroupTakeTurnsAndReplaceWhatTheOthersMade
     // release file in the repository and the version folder, all made by the first.
     forgetClientReport();
     putRepositoryUpdater(readTestFile(fRoot + repositoryUpdater) + '\n');
+    // Written here as a member would write it: replaceable by the group.
+    const QString companion = TFileManager::companionPath(fRoot + repositoryUpdater);
+    ASSERT_TRUE(QFile::setPermissions(companion, QFile::permissions(companion) | QFile::ReadGroup |
+                                                     QFile::WriteGroup));
     addToRelease(QStringLiteral("APP/LEEME.txt"), "Imbriq ERP, nueva edición");
     publish();
     runAs(fSecondMember);
