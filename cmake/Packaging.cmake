@@ -4,6 +4,8 @@
 install(TARGETS voltari_launcher RUNTIME DESTINATION .)
 # The launcher's message boxes, loaded from beside it when one has to be shown.
 install(TARGETS voltari_launcher_boxes LIBRARY DESTINATION .)
+# The check of a new updater in the repository, loaded from beside it when one has arrived.
+install(TARGETS voltari_launcher_digest LIBRARY DESTINATION .)
 # Both copies are installed as the target, so that stripping treats them alike.
 install(TARGETS voltari_updater RUNTIME DESTINATION boot/shared)
 install(TARGETS voltari_updater RUNTIME DESTINATION repository/BREVANT-BOOTSTRAP/APP/Voltari.bootstrap)

@@ -1,5 +1,6 @@
 #include "Launcher.h"
 
+#include "UpdaterDigest.h"
 #include "shared/ExecApp.h"
 #include "shared/ExitCode.h"
 #include "shared/InstanceQueries.h"
@@ -10,8 +11,33 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLibrary>
 #include <QThread>
+#include <optional>
 #include <stdexcept>
+
+namespace {
+
+// The digest the repository's updater must have, from the module beside the launcher.
+std::optional<TFileDigest> trustedUpdaterDigest(const TLauncherPaths& paths,
+                                                const QString& repositoryFile, QString& why)
+{
+    QLibrary module(paths.rootPath + updaterDigestModule);
+    const auto find =
+        reinterpret_cast<TTrustedUpdaterDigest>(module.resolve(trustedUpdaterDigestSymbol));
+    if (find == nullptr) {
+        why = module.errorString();
+        return std::nullopt;
+    }
+    TFileDigest digest;
+    if (!find(paths.sharedPath, repositoryFile, updaterRepositoryFolder + u'/' + updaterExeName,
+              digest, why)) {
+        return std::nullopt;
+    }
+    return digest;
+}
+
+} // namespace
 
 TLauncher::TLauncher(const TAppInstances& instances, std::chrono::milliseconds restartPause)
     : fInstances(instances)
@@ -55,10 +81,13 @@ int TLauncher::run(const TCommandLine& commandLine, const QString& launcherExecu
         throw std::runtime_error(
             (QStringLiteral("No se pudo crear la carpeta ") + paths.sharedPath).toStdString());
     }
-    // Without an updater in the repository (or with the running copy locked) the copy already
-    // in boot/shared is started.
+    // Without an updater in the repository, with one whose bytes are not the ones the release
+    // vouches for, or with the running copy locked, the copy already in boot/shared is started.
     TRunPhase copy(QStringLiteral("copia del actualizador"));
-    copyFromRepository(paths, updaterRepositoryFolder, updaterExeName);
+    copyFromRepository(paths, updaterRepositoryFolder, updaterExeName,
+                       [&paths](const QString& repositoryFile, QString& why) {
+                           return trustedUpdaterDigest(paths, repositoryFile, why);
+                       });
     copy.finish();
     if (!QDir::setCurrent(paths.sharedPath)) {
         throw std::runtime_error(

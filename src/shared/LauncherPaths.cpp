@@ -1,5 +1,6 @@
 #include "LauncherPaths.h"
 
+#include "DigestCheckedCopy.h"
 #include "FileCopy.h"
 #include "RunLog.h"
 
@@ -27,7 +28,7 @@ TLauncherPaths TLauncherPaths::fromRoot(const QString& rootFolder)
 }
 
 bool copyFromRepository(const TLauncherPaths& paths, const QString& subPath,
-                        const QString& fileName)
+                        const QString& fileName, const TTrustedDigest& trustedDigest)
 {
     const QString source =
         paths.repositoryPath + QDir::toNativeSeparators(subPath) + QDir::separator() + fileName;
@@ -39,5 +40,17 @@ bool copyFromRepository(const TLauncherPaths& paths, const QString& subPath,
         TRunLog::write(QStringLiteral("el actualizador de boot/shared ya es el del repositorio"));
         return true;
     }
-    return copyFileReplacing(source, target);
+    if (!QFileInfo::exists(source)) {
+        return false;
+    }
+    QString why;
+    const std::optional<TFileDigest> digest = trustedDigest(source, why);
+    if (digest && copyFileWithDigest(source, target, *digest, &why)) {
+        TRunLog::write(QStringLiteral("actualizador copiado del repositorio a boot/shared (%1 %2)")
+                           .arg(digest->algorithmName(), QString::fromLatin1(digest->hex)));
+        return true;
+    }
+    TRunLog::write(QStringLiteral("el actualizador del repositorio no se copió a boot/shared: ") +
+                   why);
+    return false;
 }

@@ -3,6 +3,7 @@
 #include "AdoptedProcesses.h"
 #include "Installation.h"
 #include "TestFiles.h"
+#include "distribution/FileManager.h"
 #include "shared/LaunchIdentity.h"
 
 #include <QFileInfo>
@@ -100,5 +101,15 @@ protected:
     QByteArray renewedUpdater() const
     {
         return readTestFile(fRoot + repositoryUpdater) + QByteArrayLiteral("\nrenewed updater\n");
+    }
+
+    // Puts `bytes` in the repository as the updater with the SHA-1 companion the updater
+    // writes for it, as a download (or whoever copies a file there and writes its companion)
+    // leaves it.
+    void putRepositoryUpdater(const QByteArray& bytes) const
+    {
+        writeTestFile(fRoot + repositoryUpdater, bytes);
+        writeTestFile(TFileManager::companionPath(fRoot + repositoryUpdater),
+                      TFileManager::FileSHA1(fRoot + repositoryUpdater).toUpper().toLatin1());
     }
 };

@@ -3,6 +3,8 @@
 #include "AdoptedProcesses.h"
 #include "BoxText.h"
 #include "QtPrinting.h"
+#include "RecipeKey.h"
+#include "ReleasePublisher.h"
 #include "TestFiles.h"
 #include "TestSandbox.h"
 #include "Waiting.h"
@@ -13,6 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QScopeGuard>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -213,6 +217,54 @@ TEST_F(EndToEnd, ADownloadedUpdaterRunsFromTheNextLauncherStart)
     EXPECT_EQ(adopted::waitForExit(updater, 30s), 0);
 }
 
+// With signed releases the launcher runs the updater a signed recipe brought, and not one that
+// was put into the repository afterwards, even with a companion that matches it.
+TEST_F(EndToEnd, WithASignedReleaseOnlyTheUpdaterItListsIsRun)
+{
+    const RecipeKey vendor = makeRecipeKey(
+        QString::fromStdString(makeTestFolder("vendor").string()), QStringLiteral("vendor"));
+    qputenv("VOLTARI_RECIPE_PUBLIC_KEY", vendor.publicKey.toLatin1());
+    const auto unset = qScopeGuard([] { qunsetenv("VOLTARI_RECIPE_PUBLIC_KEY"); });
+    const QByteArray renewed = renewedUpdater();
+    addToRelease(updaterRepositoryFolder + u'/' + updaterExeName, renewed);
+    TReleasePublisher{QStringLiteral("BREVANT"),
+                      QStringLiteral("Imbriq ERP"),
+                      empresaVersion,
+                      QStringLiteral("EMPRESA1"),
+                      empresaVersion,
+                      vendor.privateKeyFile}
+        .publish(fRelease, fSite + QStringLiteral("/platform-api/rest"));
+
+    adopted::end(runToClient());
+    EXPECT_EQ(readTestFile(fRoot + repositoryUpdater), renewed);
+    forgetClientReport();
+    auto launcher = launch(shortcutArguments);
+    EXPECT_EQ(launcher->waitForExit(30s), 0);
+    const platform::ProcessId released = waitForRegistered(updaterExeName);
+    ASSERT_NE(released, 0u);
+    EXPECT_EQ(runningProgram(released), renewed);
+    EXPECT_EQ(confirmSelection(), released);
+    adopted::end(waitForClient());
+    EXPECT_EQ(adopted::waitForExit(released, 30s), 0);
+
+    // A script replaces the updater in the repository and rewrites its companion.
+    const QByteArray replaced = renewed + QByteArrayLiteral("replaced by a script\n");
+    putRepositoryUpdater(replaced);
+    auto next = launch(shortcutArguments);
+    EXPECT_EQ(next->waitForExit(30s), 0);
+    const platform::ProcessId updater = waitForRegistered(updaterExeName, released);
+    ASSERT_NE(updater, 0u);
+    EXPECT_EQ(runningProgram(updater), renewed);
+    EXPECT_EQ(readTestFile(fRoot + QStringLiteral("boot/shared/") + updaterExeName), renewed);
+    const QStringList log = runLogLines();
+    EXPECT_TRUE(std::any_of(log.cbegin(), log.cend(), [](const QString& line) {
+        return line.startsWith(
+                   QStringLiteral("Brevant: el actualizador del repositorio no se copió a "
+                                  "boot/shared: ")) &&
+               line.contains(QStringLiteral("SHA-256"));
+    })) << log.join(u'\n').toStdString();
+}
+
 TEST_F(EndToEnd, ASecondLauncherWhileAnUpdaterRunsGetsItsBoxAndExitCodeOne)
 {
     auto first = launch(shortcutArguments);
@@ -242,7 +294,7 @@ TEST_F(EndToEnd, ARestartThroughTheLauncherEndsWithTheNewUpdaterRunningOnce)
     ASSERT_NE(dialog, 0u);
     // A renewed updater has arrived in the repository, as a download leaves it.
     const QByteArray renewed = renewedUpdater();
-    writeTestFile(fRoot + repositoryUpdater, renewed);
+    putRepositoryUpdater(renewed);
 
     // The restart as the updater asks for it: the launcher starts while the old updater is
     // still on its way out.

@@ -180,11 +180,11 @@ TEST_F(SharedInstallation, MembersOfTheGroupTakeTurnsAndReplaceWhatTheOthersMade
     // into the repository; the launcher keeps one that has the repository's bytes) and a
     // release file in the repository and the version folder, all made by the first.
     forgetClientReport();
-    {
-        QFile updater(fRoot + repositoryUpdater);
-        ASSERT_TRUE(updater.open(QIODevice::Append));
-        ASSERT_EQ(updater.write("\n"), 1);
-    }
+    putRepositoryUpdater(readTestFile(fRoot + repositoryUpdater) + '\n');
+    // Written here as a member would write it: replaceable by the group.
+    const QString companion = TFileManager::companionPath(fRoot + repositoryUpdater);
+    ASSERT_TRUE(QFile::setPermissions(companion, QFile::permissions(companion) | QFile::ReadGroup |
+                                                     QFile::WriteGroup));
     addToRelease(QStringLiteral("APP/LEEME.txt"), "Imbriq ERP, nueva edición");
     publish();
     runAs(fSecondMember);

@@ -6,16 +6,31 @@
 #include "shared/MessageBox.h"
 #include "shared/ProgramGuard.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <optional>
 #include <stdexcept>
 
 namespace {
 
 const QString updaterFolder = QStringLiteral("BREVANT-BOOTSTRAP/APP/Voltari.bootstrap");
 const QString updaterFile = QStringLiteral("Voltari.bootstrap.exe");
+
+// A source of trust that vouches for `bytes` and counts how often it was asked.
+TTrustedDigest vouchingFor(const QByteArray& bytes, int* asked = nullptr)
+{
+    return [bytes, asked](const QString&, QString&) {
+        if (asked != nullptr) {
+            ++*asked;
+        }
+        return std::optional(
+            TFileDigest{QCryptographicHash::Sha256,
+                        QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()});
+    };
+}
 
 TEST(LauncherPaths, FoldersHangBelowTheRoot)
 {
@@ -38,7 +53,7 @@ TEST(LauncherPaths, CopyFromRepositoryReplacesTheRunningCopyAndMakesItRunnable)
     writeTestFile(paths.repositoryPath + updaterFolder + u'/' + updaterFile, newUpdater);
     writeTestFile(paths.sharedPath + updaterFile, "old updater");
 
-    EXPECT_TRUE(copyFromRepository(paths, updaterFolder, updaterFile));
+    EXPECT_TRUE(copyFromRepository(paths, updaterFolder, updaterFile, vouchingFor(newUpdater)));
     EXPECT_EQ(readTestFile(paths.sharedPath + updaterFile), newUpdater);
     EXPECT_TRUE(QFileInfo(paths.sharedPath + updaterFile).isExecutable());
     EXPECT_EQ(QDir(paths.sharedPath).entryList(QDir::Files), QStringList{updaterFile});
@@ -83,7 +98,10 @@ TEST(LauncherPaths, CopyFromRepositoryKeepsOnlyAByteForByteRunnableCopy)
             ASSERT_TRUE(file.setFileTime(old, QFileDevice::FileModificationTime));
         }
 
-        EXPECT_TRUE(copyFromRepository(paths, updaterFolder, updaterFile));
+        int asked = 0;
+        EXPECT_TRUE(
+            copyFromRepository(paths, updaterFolder, updaterFile, vouchingFor(updater, &asked)));
+        EXPECT_EQ(asked, c.kept ? 0 : 1) << "the digest is asked for only when a copy is due";
         EXPECT_EQ(readTestFile(inPlace), updater);
         EXPECT_TRUE(QFileInfo(inPlace).isExecutable());
         EXPECT_EQ(QFileInfo(inPlace).lastModified().toSecsSinceEpoch() == old.toSecsSinceEpoch(),
@@ -96,9 +114,41 @@ TEST(LauncherPaths, AFailedCopyChangesNothing)
     const TLauncherPaths paths =
         TLauncherPaths::fromRoot(QString::fromStdString(makeTestFolder("install").string()));
     writeTestFile(paths.sharedPath + updaterFile, "running updater");
-    EXPECT_FALSE(copyFromRepository(paths, updaterFolder, updaterFile));
+    EXPECT_FALSE(copyFromRepository(paths, updaterFolder, updaterFile, vouchingFor("any")));
     EXPECT_EQ(readTestFile(paths.sharedPath + updaterFile), QByteArray("running updater"));
     EXPECT_EQ(QDir(paths.sharedPath).entryList(QDir::Files), QStringList{updaterFile});
+}
+
+// Only bytes that hash to the digest as they are copied take the place of the running copy;
+// bytes with another digest, or no digest to be trusted, leave it and nothing beside it.
+TEST(LauncherPaths, CopyFromRepositoryCopiesOnlyBytesWithTheTrustedDigest)
+{
+    struct Case {
+        const char* name;
+        TTrustedDigest trusted;
+    };
+    const Case cases[] = {
+        {"another SHA-256", vouchingFor("the released updater")},
+        {"another SHA-1",
+         [](const QString&, QString&) {
+             return std::optional(TFileDigest{QCryptographicHash::Sha1, QByteArray(40, 'a')});
+         }},
+        {"no digest",
+         [](const QString&, QString& why) {
+             why = QStringLiteral("no key");
+             return std::optional<TFileDigest>();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TLauncherPaths paths =
+            TLauncherPaths::fromRoot(QString::fromStdString(makeTestFolder("install").string()));
+        writeTestFile(paths.repositoryPath + updaterFolder + u'/' + updaterFile, "replaced");
+        writeTestFile(paths.sharedPath + updaterFile, "running updater");
+        EXPECT_FALSE(copyFromRepository(paths, updaterFolder, updaterFile, c.trusted));
+        EXPECT_EQ(readTestFile(paths.sharedPath + updaterFile), QByteArray("running updater"));
+        EXPECT_EQ(QDir(paths.sharedPath).entryList(QDir::Files), QStringList{updaterFile});
+    }
 }
 
 TEST(ProgramGuard, AnErrorReachingTheTopIsShownAndEndsWithOne)
