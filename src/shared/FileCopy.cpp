@@ -68,7 +68,7 @@ bool replaceFile(const QString& temporary, const QString& target, QString* error
 }
 
 bool copyFileReplacing(const QString& source, const QString& target, QString* error,
-                       TDurability durability)
+                       TDurability durability, TCopyCheck* check)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) {
@@ -88,11 +88,18 @@ bool copyFileReplacing(const QString& source, const QString& target, QString* er
             out.remove();
             return fail(error, target + QStringLiteral(": ") + reason);
         }
+        if (check != nullptr) {
+            check->read(block.constData(), block.size());
+        }
     }
     out.close();
     if (out.error() != QFileDevice::NoError) {
         out.remove();
         return fail(error, target + QStringLiteral(": ") + out.errorString());
+    }
+    if (QString reason; check != nullptr && !check->accepts(reason)) {
+        out.remove();
+        return fail(error, target + QStringLiteral(": ") + reason);
     }
     // Flushed before its permissions are copied: on Windows a read-only file cannot be opened
     // for the flush.

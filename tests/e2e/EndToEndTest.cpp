@@ -74,6 +74,31 @@ TEST_F(EndToEnd, WithTheServerStoppedTheStoredRecipeAndTheRepositoryServe)
     expectReleaseLaidOut();
 }
 
+// Whoever may write the repository puts a program of theirs in the client's place and leaves its
+// companion as the release wrote it: the next start runs the release's client all the same.
+TEST_F(EndToEnd, AClientReplacedInTheRepositoryIsFetchedAgainAndNeverRun)
+{
+    adopted::end(runToClient());
+    forgetClientReport();
+    const QString repositoryClient = fRoot + QStringLiteral("repository/APP/brevant.exe");
+    const QString companion = repositoryClient + QStringLiteral(".sha1");
+    const QByteArray vouched = readTestFile(companion);
+    ASSERT_FALSE(vouched.isEmpty());
+    const QByteArray planted = readTestFile(repositoryClient) + QByteArrayLiteral("\nplanted\n");
+    writeTestFile(repositoryClient, planted);
+    // The site's log holds what every test of the run fetched.
+    const std::size_t fetched = servedFor(QStringLiteral("/APP/brevant.exe")).size();
+
+    const platform::ProcessId client = runToClient();
+    ASSERT_NE(client, 0u);
+    expectClientOfTheVersionFolder(client);
+    expectReleaseLaidOut();
+    EXPECT_EQ(readTestFile(QStringLiteral("/proc/%1/exe").arg(client)),
+              readTestFile(fRelease + QStringLiteral("/APP/brevant.exe")));
+    EXPECT_EQ(readTestFile(companion), vouched);
+    EXPECT_EQ(servedFor(QStringLiteral("/APP/brevant.exe")).size(), fetched + 1);
+}
+
 TEST_F(EndToEnd, AnUpdaterKilledMidDownloadFetchesOnlyTheRestOnTheNextStart)
 {
     QByteArray data(32 * 1024 * 1024, Qt::Uninitialized);

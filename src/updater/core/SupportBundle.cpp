@@ -180,10 +180,10 @@ QByteArray repositoryText(const QString& repository)
             continue;
         }
         const QString digest = TFileManager::FileSHA1(path).toUpper();
-        const QString companion =
-            QDir(repository).relativeFilePath(TFileManager::companionPath(path));
+        const QString companionPath = TFileManager::existingCompanionPath(path);
+        const QString companion = QDir(repository).relativeFilePath(companionPath);
         QString state;
-        if (!present.contains(companion)) {
+        if (companionPath.isEmpty() || !present.contains(companion)) {
             state = QStringLiteral("sin compañero .sha1");
         } else {
             QFile file(repository + companion);

@@ -1,5 +1,6 @@
 #include "VoltariService.h"
 
+#include "distribution/ArtefactPlaces.h"
 #include "distribution/ClientRest.h"
 #include "distribution/RecipeSignature.h"
 #include "distribution/VersionHousekeeping.h"
@@ -98,21 +99,10 @@ TRetornoExecucao TVoltariService::updateRepository(const QString& aSchemaName)
     }
     fFileManager.createRootVersionPath(receita.receita.versaoProduto);
     TRunPhase downloadPhase(QStringLiteral("descargas"));
-    const TDownloadOutcome downloaded = getRestClient().downloadFileThread(receita, fFileManager);
+    if (fetchArtefacts(receita, result)) {
+        return result;
+    }
     downloadPhase.finish();
-    if (downloaded.diskFull) {
-        splashLine(QStringLiteral("¡¡Disco lleno!!"));
-        return result.setMensagem(TTPExecucao::tpeSemEspacio,
-                                  {QDir::toNativeSeparators(fFileManager.repositoryPath())});
-    }
-    if (!downloaded.failures.isEmpty()) {
-        splashLine(QStringLiteral("¡¡Archivos Corrompidos!!"));
-        QString lines;
-        for (const QString& failure : downloaded.failures) {
-            lines += failure + QStringLiteral("\r\n");
-        }
-        return result.setMensagem(TTPExecucao::tpeCorrompido, {lines});
-    }
     if (receita.artefatos.isEmpty()) {
         splashLine(QStringLiteral("¡¡Receta sin Artefactos!!"));
         return result.setMensagem(TTPExecucao::tpeSemArtefatos, {receita.toString()});
@@ -121,7 +111,28 @@ TRetornoExecucao TVoltariService::updateRepository(const QString& aSchemaName)
     splashLine(QStringLiteral("expandiendo versión ") + receita.receita.produtoID +
                QStringLiteral(" ") + receita.receita.versaoProduto);
     TRunPhase versionPhase(QStringLiteral("carpeta de la versión"));
-    makeVersion(receita);
+    const QList<TSQLArtefato> refused = makeVersion(receita);
+    if (!refused.isEmpty()) {
+        // The repository held other bytes than its companions said: those artefacts are
+        // fetched from the service once more and copied again.
+        TRunLog::write(QStringLiteral("%1 del repositorio no coinciden con la receta")
+                           .arg(counted(static_cast<int>(refused.size()), QStringLiteral("archivo"),
+                                        QStringLiteral("archivos"))));
+        TReceitaRestResult again = receita;
+        again.artefatos = refused;
+        if (fetchArtefacts(again, result)) {
+            return result;
+        }
+        const QList<TSQLArtefato> stillRefused = copyIntoVersion(refused);
+        if (!stillRefused.isEmpty()) {
+            QStringList failures;
+            for (const TSQLArtefato& artefato : stillRefused) {
+                failures.append(QStringLiteral("  ") + artefato.nome +
+                                QStringLiteral(" *SHA1 ERROR!"));
+            }
+            return corrupted(failures, result);
+        }
+    }
     versionPhase.finish();
     if (receita.receita.produtoID.isEmpty()) {
         return result.setMensagem(TTPExecucao::tpeSemReceita,
@@ -200,19 +211,61 @@ void TVoltariService::trocaOracleDatabase()
     fOracleApi.logOn(fOracleConfig.logonDatabase);
 }
 
-void TVoltariService::makeVersion(const TReceitaRestResult& aReceita)
+bool TVoltariService::fetchArtefacts(const TReceitaRestResult& aReceita, TRetornoExecucao& result)
+{
+    const TDownloadOutcome downloaded = getRestClient().downloadFileThread(aReceita, fFileManager);
+    if (downloaded.diskFull) {
+        splashLine(QStringLiteral("¡¡Disco lleno!!"));
+        result.setMensagem(TTPExecucao::tpeSemEspacio,
+                           {QDir::toNativeSeparators(fFileManager.repositoryPath())});
+        return true;
+    }
+    if (!downloaded.failures.isEmpty()) {
+        corrupted(downloaded.failures, result);
+        return true;
+    }
+    return false;
+}
+
+TRetornoExecucao& TVoltariService::corrupted(const QStringList& failures, TRetornoExecucao& result)
+{
+    splashLine(QStringLiteral("¡¡Archivos Corrompidos!!"));
+    QString lines;
+    for (const QString& failure : failures) {
+        lines += failure + QStringLiteral("\r\n");
+    }
+    return result.setMensagem(TTPExecucao::tpeCorrompido, {lines});
+}
+
+QList<TSQLArtefato> TVoltariService::makeVersion(const TReceitaRestResult& aReceita)
 {
     fLaidOutFileUris.clear();
-    for (const TSQLArtefato& artefato : aReceita.artefatos) {
+    // A name from outside never places a file outside the version folder, nor over another
+    // artefact's.
+    const std::vector<bool> placeable = placeableArtefacts(aReceita.artefatos);
+    QList<TSQLArtefato> present;
+    for (qsizetype i = 0; i < aReceita.artefatos.size(); ++i) {
+        const TSQLArtefato& artefato = aReceita.artefatos[i];
         fLaidOutFileUris.append(artefato.fileUri);
-        QString source = artefato.fileUri;
-        QString target = TFileManager::versionFileName(artefato.nome, artefato.extensao);
-        // A name from outside never places a file outside the version folder.
-        if (TFileManager::isSafeRelativePath(source) && TFileManager::isSafeRelativePath(target) &&
-            fFileManager.repositoryFileExists(source)) {
-            fFileManager.copyFileToVersion(source, target);
+        if (placeable[static_cast<std::size_t>(i)] &&
+            fFileManager.repositoryFileExists(artefato.fileUri)) {
+            present.append(artefato);
         }
     }
+    return copyIntoVersion(present);
+}
+
+QList<TSQLArtefato> TVoltariService::copyIntoVersion(const QList<TSQLArtefato>& artefatos)
+{
+    QList<TSQLArtefato> refused;
+    for (const TSQLArtefato& artefato : artefatos) {
+        QString source = artefato.fileUri;
+        QString target = TFileManager::versionFileName(artefato.nome, artefato.extensao);
+        if (!fFileManager.copyFileToVersion(source, target, artefato)) {
+            refused.append(artefato);
+        }
+    }
+    return refused;
 }
 
 TClientRest& TVoltariService::getRestClient()

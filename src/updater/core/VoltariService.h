@@ -50,8 +50,10 @@ public:
     TConfig_Schema getConfiguracaoDoSchema();
     static QString getInfoUpdate();
     void trocaOracleDatabase();
-    // Copies the recipe's artefacts that the repository holds into the version folder.
-    void makeVersion(const TReceitaRestResult& aReceita);
+    // Copies the recipe's artefacts that the repository holds into the version folder. Those
+    // whose bytes are not the recipe's are not copied: they are returned, in recipe order, and
+    // their repository files lose their companions.
+    QList<TSQLArtefato> makeVersion(const TReceitaRestResult& aReceita);
 
     TOracleApi& OracleApi() { return fOracleApi; }
     TSQLOracleConnection& OracleConfig() { return fOracleConfig; }
@@ -66,6 +68,12 @@ private:
     std::optional<TReceitaRestResult> getLocalRecipe(const QString& aProduto,
                                                      const QString& aVersion);
     TReceitaRestResult getRemoteRecipe(const QString& aProduto, const QString& aVersion);
+    // Brings the recipe's artefacts into the repository; true when that failed, with `result`
+    // saying why.
+    bool fetchArtefacts(const TReceitaRestResult& aReceita, TRetornoExecucao& result);
+    static TRetornoExecucao& corrupted(const QStringList& failures, TRetornoExecucao& result);
+    // Copies the artefacts into the version folder; answers those whose bytes were refused.
+    QList<TSQLArtefato> copyIntoVersion(const QList<TSQLArtefato>& artefatos);
 
     const TAppInstances& fInstances;
     TOracleApi fOracleApi;

@@ -1,5 +1,6 @@
 #include "ArtefactDownloader.h"
 
+#include "ArtefactPlaces.h"
 #include "CommitQueue.h"
 #include "DownloadThread.h"
 #include "FileManager.h"
@@ -105,15 +106,14 @@ QList<TDownloadThread*> TArtefactDownloader::analyse(const TReceitaRestResult& r
     TfSplashWindow::ShowSplash(QStringLiteral("Analizando Artefactos..."), true, 0, 0);
     const qsizetype count = recipe.artefatos.size();
     fVerdicts.assign(static_cast<std::size_t>(count), Verdict{});
+    const std::vector<bool> placeable = placeableArtefacts(recipe.artefatos);
     QList<TDownloadThread*> queue;
     for (qsizetype i = 0; i < count; ++i) {
         const TSQLArtefato& artefato = recipe.artefatos[i];
         Verdict& verdict = fVerdicts[static_cast<std::size_t>(i)];
-        if (!TFileManager::isSafeRelativePath(artefato.fileUri) ||
-            !TFileManager::isSafeRelativePath(
-                TFileManager::versionFileName(artefato.nome, artefato.extensao))) {
+        if (!placeable[static_cast<std::size_t>(i)]) {
             verdict.rejected = true;
-        } else if (!fileManager.isValidCheckSumSHA1(artefato.fileUri, artefato.sha1)) {
+        } else if (!fileManager.isInRepository(artefato)) {
             fTasks.push_back(
                 std::make_unique<TDownloadThread>(artefato, fUrlTemplate, fFullHost, fileManager));
             verdict.task = fTasks.back().get();

@@ -32,7 +32,8 @@ public:
 private:
     // What the analysis decided for one artefact of the recipe.
     struct Verdict {
-        // A path that would leave the repository or the version folder: never fetched.
+        // A name that would leave the repository or the version folder, or that another
+        // artefact's takes on Windows (TArtefactPlaces): never fetched.
         bool rejected = false;
         // The task that fetches it; none when it is rejected or already in place.
         TDownloadThread* task = nullptr;

@@ -1,6 +1,8 @@
 #include "FileManager.h"
 
+#include "ArtefactDigest.h"
 #include "SHA1.h"
+#include "SHA256.h"
 #include "platform/FileAccess.h"
 #include "shared/FileCopy.h"
 
@@ -37,11 +39,27 @@ bool isAbsoluteName(const QString& path)
            (path.size() >= 2 && path[0].isLetter() && path[1] == u':');
 }
 
-// Such a name is the folder itself or its parent, or becomes one once Windows drops trailing
-// dots and blanks.
-bool isOnlyDotsAndBlanks(const QString& name)
+// Whether Windows takes the name for a device: its part before the first dot, without trailing
+// blanks, is a reserved name. "COM¹" to "COM³" count, as Windows reads superscript digits as
+// digits there.
+bool isDeviceName(const QString& name)
 {
-    return std::all_of(name.begin(), name.end(), [](QChar c) { return c == u'.' || c == u' '; });
+    static const QRegularExpression device(
+        QStringLiteral(
+            "^(CON|PRN|AUX|NUL|CONIN\\$|CONOUT\\$|(COM|LPT)[0-9\\x{00B9}\\x{00B2}\\x{00B3}])$"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString base = name.left(name.indexOf(u'.'));
+    while (base.endsWith(u' ')) {
+        base.chop(1);
+    }
+    return device.match(base).hasMatch();
+}
+
+// Whether a segment of a path names one file of its own on every system: not empty, not ending
+// with a dot or a blank (Windows drops those, so ". ." is the parent folder), not a device.
+bool isSafeSegment(const QString& name)
+{
+    return !name.isEmpty() && !name.endsWith(u'.') && !name.endsWith(u' ') && !isDeviceName(name);
 }
 
 std::runtime_error ioError(const QString& message)
@@ -130,13 +148,13 @@ bool TFileManager::isSafeRelativePath(const QString& path)
         return false;
     }
     const QStringList segments = nativePath(path).split(separator);
-    return std::none_of(segments.begin(), segments.end(), isOnlyDotsAndBlanks);
+    return std::all_of(segments.begin(), segments.end(), isSafeSegment);
 }
 
 bool TFileManager::isSafeVersionName(const QString& version)
 {
     static const QRegularExpression invalid(QStringLiteral("[\\x00-\\x1f/\\\\]"));
-    return !isOnlyDotsAndBlanks(version) && !isAbsoluteName(version) && !version.contains(invalid);
+    return isSafeSegment(version) && !isAbsoluteName(version) && !version.contains(invalid);
 }
 
 QString TFileManager::versionFileName(const QString& nome, const QString& extensao)
@@ -164,6 +182,11 @@ QString TFileManager::FileSHA1(const QString& path)
 }
 
 QString TFileManager::companionPath(const QString& fullFileName)
+{
+    return fullFileName + QStringLiteral(".sha1");
+}
+
+QString TFileManager::legacyCompanionPath(const QString& fullFileName)
 {
     const qsizetype nameStart = fullFileName.lastIndexOf(separator) + 1;
     const qsizetype dot = fullFileName.lastIndexOf(u'.');
@@ -201,9 +224,24 @@ void TFileManager::createOrUpdateFileSHA1(const QString& aSHA1FileUri,
     }
 }
 
+QString TFileManager::existingCompanionPath(const QString& fullFileName)
+{
+    for (const QString& companion :
+         {companionPath(fullFileName), legacyCompanionPath(fullFileName)}) {
+        if (QFileInfo::exists(companion)) {
+            return companion;
+        }
+    }
+    return QString();
+}
+
 QString TFileManager::getContentFileSHA1(const QString& aFileUri) const
 {
-    QFile file(companionPath(getFullFileName(aFileUri)));
+    const QString companion = existingCompanionPath(getFullFileName(aFileUri));
+    if (companion.isEmpty()) {
+        return QString();
+    }
+    QFile file(companion);
     if (!file.open(QIODevice::ReadOnly)) {
         return QString();
     }
@@ -217,30 +255,86 @@ QString TFileManager::getContentFileSHA1(const QString& aFileUri) const
 bool TFileManager::isValidCheckSumSHA1(const QString& afileURI, const QString& aSHA1) const
 {
     const QString fullName = getFullFileName(afileURI);
-    if (!QFileInfo::exists(fullName) || !QFileInfo::exists(companionPath(fullName))) {
+    if (!QFileInfo::exists(fullName) || existingCompanionPath(fullName).isEmpty()) {
         return false;
     }
     return aSHA1.toUpper() == getContentFileSHA1(afileURI).toUpper();
 }
 
-void TFileManager::copyFileToVersion(QString& aFileFrom, QString& aFileTo) const
+bool TFileManager::isInRepository(const TSQLArtefato& aArtefato) const
 {
+    if (isValidCheckSumSHA1(aArtefato.fileUri, aArtefato.sha1)) {
+        return true;
+    }
+    const QString fullName = getFullFileName(aArtefato.fileUri);
+    QFile file(fullName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    // Both digests in one read: the SHA-1 becomes the companion, the SHA-256 (when the recipe
+    // has one) is the digest that vouches for the bytes.
+    TSHA1 sha1;
+    TSHA256 sha256;
+    sha1.Init();
+    sha256.Init();
+    const bool withSha256 = !aArtefato.sha256.isEmpty();
+    QByteArray block(256 * 1024, Qt::Uninitialized);
+    for (qint64 count = 0; (count = file.read(block.data(), block.size())) > 0;) {
+        sha1.Update(block.constData(), count);
+        if (withSha256) {
+            sha256.Update(block.constData(), count);
+        }
+    }
+    const QString digest = sha1.Final();
+    const bool matches =
+        file.error() == QFileDevice::NoError &&
+        digest.compare(aArtefato.sha1, Qt::CaseInsensitive) == 0 &&
+        (!withSha256 || sha256.Final().compare(aArtefato.sha256, Qt::CaseInsensitive) == 0);
+    if (matches) {
+        // Only saves the next start this hash: a companion that cannot be written (a repository
+        // this user may only read) costs nothing else.
+        try {
+            createOrUpdateFileSHA1(companionPath(fullName), digest);
+        } catch (const std::exception&) {
+        }
+    }
+    return matches;
+}
+
+void TFileManager::dropCompanion(const QString& aFileUri) const
+{
+    const QString fullName = getFullFileName(aFileUri);
+    QFile::remove(companionPath(fullName));
+    QFile::remove(legacyCompanionPath(fullName));
+}
+
+bool TFileManager::copyFileToVersion(QString& aFileFrom, QString& aFileTo,
+                                     const TSQLArtefato& aArtefato) const
+{
+    const QString fileUri = aFileFrom;
     aFileFrom = fRepositoryPath + aFileFrom;
     aFileTo = fVersionPath + aFileTo;
+    TArtefactDigest digest(aArtefato);
     if (isFileInUse(aFileTo)) {
-        // A file a running client holds may stay when it already is the repository's; any other
+        // A file a running client holds may stay when it already is the artefact; any other
         // would leave the client to start from a version folder that is not the recipe's.
-        if (!sameFileContents(aFileFrom, aFileTo)) {
+        if (!digest.fileMatches(aFileTo)) {
             throw inUseError(aFileTo);
         }
-        return;
+        return true;
     }
-    // The copy takes the target's place only when complete, so a failure leaves the target as it
-    // was. The version folder is filled again from the repository at every start.
+    // The copy takes the target's place only when complete and when its bytes are the recipe's:
+    // the repository may have been changed behind its companion's back. The version folder is
+    // filled again from the repository at every start.
     QString error;
-    if (!copyFileReplacing(aFileFrom, aFileTo, &error, TDurability::Cached)) {
-        throw ioError(error);
+    if (!copyFileReplacing(aFileFrom, aFileTo, &error, TDurability::Cached, &digest)) {
+        if (!digest.refused()) {
+            throw ioError(error);
+        }
+        dropCompanion(fileUri);
+        return false;
     }
+    return true;
 }
 
 void TFileManager::writeRepositoryFile(const QByteArray& data, const QString& fileName,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RecipeRecords.h"
+
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
@@ -35,20 +37,30 @@ public:
     // Creates the folder that holds the repository file.
     void checkDirectory(const QString& aFile) const;
 
-    // Whether a path that comes from a recipe names a file inside the folder it is joined to:
-    // not empty, not absolute, no drive, no segment that is empty or only dots and blanks (such
-    // as ".."; Windows drops trailing dots and blanks from names).
+    // Whether a path that comes from a recipe names a file inside the folder it is joined to, the
+    // same file on every system: not empty, not absolute, no drive, no segment that is empty,
+    // ends with a dot or a blank (Windows drops those, so "..." and ". ." are the parent) or is
+    // a device name of Windows (CON, PRN, AUX, NUL, COM0-9, LPT0-9, CONIN$, CONOUT$, with any
+    // extension and in any letter case).
     static bool isSafeRelativePath(const QString& path);
-    // Whether a recipe's version name can be a folder of its own under "boot": not empty, not
-    // only dots and blanks, no separator, no drive.
+    // Whether a recipe's version name can be a folder of its own under "boot": one safe segment
+    // as above, no separator.
     static bool isSafeVersionName(const QString& version);
     // The name an artefact has in the version folder: nome + "." + extensao.
     static QString versionFileName(const QString& nome, const QString& extensao);
 
     // The SHA-1 of the file as 40 upper-case hexadecimal digits; empty when it does not exist.
     static QString FileSHA1(const QString& path);
-    // The companion of a file: its path with the extension replaced by ".sha1".
+    // The companion of a file: its full name followed by ".sha1", so that files that differ only
+    // in their extension have companions of their own.
     static QString companionPath(const QString& fullFileName);
+    // The companion's name of earlier installations: the path with the extension replaced by
+    // ".sha1", shared by files that differ only in their extension. Read when a file has no
+    // companion of its own, so that their repositories are not fetched again.
+    static QString legacyCompanionPath(const QString& fullFileName);
+    // The companion that speaks for a file: its own when there is one, else the legacy one when
+    // there is one; empty when there is neither.
+    static QString existingCompanionPath(const QString& fullFileName);
 
     // Hashes the repository file and writes the digest as its companion.
     void createOrUpdateFileSHA1(const QString& aFileUri) const;
@@ -58,13 +70,22 @@ public:
     // The repository file and its companion exist and the companion holds `aSHA1` (case
     // ignored, nothing trimmed).
     bool isValidCheckSumSHA1(const QString& afileURI, const QString& aSHA1) const;
+    // Whether the repository holds the artefact: its companion holds the recipe's SHA-1 or, when
+    // it does not, the file's bytes hash to the recipe's digests; its companion is then written
+    // (when it can be), so the next start need not hash the file again.
+    bool isInRepository(const TSQLArtefato& aArtefato) const;
+    // The repository file of the fileUri is not trusted any more: its companions go.
+    void dropCompanion(const QString& aFileUri) const;
 
     // aFileFrom (a fileUri) becomes its repository file, aFileTo (a file name) its place in
     // the version folder, and the file is copied there; the target is replaced only by a
-    // complete copy. A target in use stays as it is when it holds the repository file's bytes;
+    // complete copy whose bytes hash to the artefact's digest (TArtefactDigest). A copy whose
+    // bytes do not leaves the target as it was, drops the repository file's companion and
+    // answers false. A target in use stays as it is when it holds the artefact's bytes;
     // otherwise it raises std::runtime_error "Archivo: "<target>" en uso.". A failed copy
     // raises std::runtime_error with the system's message.
-    void copyFileToVersion(QString& aFileFrom, QString& aFileTo) const;
+    bool copyFileToVersion(QString& aFileFrom, QString& aFileTo,
+                           const TSQLArtefato& aArtefato) const;
 
     void copyFileToRepository(const QByteArray& data, const QString& fileName) const;
     void copyFileToBootstrapRepository(const QByteArray& data, const QString& aFileTo) const;

@@ -31,13 +31,14 @@ bool TRepositoryCommit::putInPlace()
     std::vector<std::string> temporaries;
     std::vector<std::string> formerCompanions;
     std::vector<std::pair<std::string, std::string>> artefacts;
-    // Artefacts that differ only in their extension (brevant.exe, brevant.ini) share a
-    // companion; the last one's digest is written, as when they were put in place one by one.
+    // The same file twice in a batch has one companion: the last digest is written, as when they
+    // were put in place one by one.
     std::map<std::string, std::string> companionDigests;
     for (const File& file : fFiles) {
         const std::string companion = TFileManager::companionPath(file.target).toStdString();
         temporaries.push_back(file.temporary.toStdString());
         formerCompanions.push_back(companion);
+        formerCompanions.push_back(TFileManager::legacyCompanionPath(file.target).toStdString());
         artefacts.emplace_back(file.temporary.toStdString(), file.target.toStdString());
         companionDigests[companion] = file.digest.toStdString();
     }

@@ -190,6 +190,8 @@ int TVersionHousekeeping::removeUnreferencedFiles(const QStringList& fileUris) c
             const QString file = fFiles.getFullFileName(fileUri);
             referenced.insert(pathKey(file));
             referenced.insert(pathKey(TFileManager::companionPath(file)));
+            // Still speaks for the file while it has no companion of its own.
+            referenced.insert(pathKey(TFileManager::legacyCompanionPath(file)));
         }
     }
     const QString repositoryKey = pathKey(fFiles.repositoryPath());

@@ -66,7 +66,7 @@ protected:
         const QString repository = fRoot + QStringLiteral("repository/APP/");
         writeTestFile(repository + QStringLiteral("brevant.exe"), "client");
         writeTestFile(
-            repository + QStringLiteral("brevant.sha1"),
+            repository + QStringLiteral("brevant.exe.sha1"),
             TFileManager::FileSHA1(repository + QStringLiteral("brevant.exe")).toLatin1());
         writeTestFile(repository + QStringLiteral("lib/reportes.dll"), "damaged");
         writeTestFile(repository + QStringLiteral("lib/reportes.sha1"),

@@ -127,6 +127,49 @@ TEST_F(UpdateService, WithTheServiceDownTheStoredRecipeAndTheRepositoryServe)
         << missing.Mensagem().toStdString();
 }
 
+// Whoever may write the repository changes a library and leaves its companion as the release
+// wrote it.
+void tamper(const QString& root)
+{
+    writeTestFile(root + QStringLiteral("repository/APP/lib/core.dll"), "planted library");
+}
+
+TEST_F(UpdateService, ATamperedRepositoryFileIsFetchedAgainInsteadOfLaidOut)
+{
+    startService();
+    ASSERT_EQ(run().TipoExecucao(), TTPExecucao::tpeOk);
+    const QByteArray companion =
+        readTestFile(fRoot + QStringLiteral("repository/APP/lib/core.dll.sha1"));
+    tamper(fRoot);
+    const int requests = fServer.requestCount();
+
+    const TRetornoExecucao outcome = run();
+    EXPECT_EQ(outcome.TipoExecucao(), TTPExecucao::tpeOk) << outcome.Mensagem().toStdString();
+    EXPECT_EQ(readTestFile(versionFolder() + QStringLiteral("/core.dll")), "core library");
+    EXPECT_EQ(readTestFile(fRoot + QStringLiteral("repository/APP/lib/core.dll")), "core library");
+    EXPECT_EQ(readTestFile(fRoot + QStringLiteral("repository/APP/lib/core.dll.sha1")), companion);
+    // The recipe, then the library alone.
+    EXPECT_EQ(fServer.requestCount(), requests + 2);
+}
+
+TEST_F(UpdateService, ATamperedFileThatCannotBeFetchedAgainFailsTheRun)
+{
+    startService();
+    ASSERT_EQ(run().TipoExecucao(), TTPExecucao::tpeOk);
+    tamper(fRoot);
+    QFile::remove(versionFolder() + QStringLiteral("/core.dll"));
+    serviceDown();
+
+    const TRetornoExecucao outcome = run();
+    EXPECT_EQ(outcome.TipoExecucao(), TTPExecucao::tpeCorrompido);
+    EXPECT_EQ(outcome.Mensagem(),
+              QStringLiteral("No es posible descargar correctamente los siguientes artefactos:"
+                             "\r\n\r\n  core *SHA1 ERROR!\r\n\r\nIntente de nuevo, si persiste "
+                             "el error, póngase en contacto con el soporte."));
+    EXPECT_FALSE(QFileInfo::exists(versionFolder() + QStringLiteral("/core.dll")));
+    EXPECT_FALSE(QFileInfo::exists(fRoot + QStringLiteral("repository/APP/lib/core.dll.sha1")));
+}
+
 TEST_F(UpdateService, WithoutARecipeAnywhereTheRunSaysSo)
 {
     serviceDown();
@@ -277,7 +320,9 @@ INSTANTIATE_TEST_SUITE_P(
                     HostileVersionCase{"OnlyDotsAndBlanks", ". ."},
                     HostileVersionCase{"Slash", "10.2/../../x"},
                     HostileVersionCase{"Backslash", "..\\..\\x"}, HostileVersionCase{"Drive", "C:"},
-                    HostileVersionCase{"DriveFolder", "C:x"}),
+                    HostileVersionCase{"DriveFolder", "C:x"}, HostileVersionCase{"Device", "Nul"},
+                    HostileVersionCase{"TrailingDot", "10.2."},
+                    HostileVersionCase{"TrailingBlank", "10.2 "}),
     [](const testing::TestParamInfo<HostileVersionCase>& info) { return info.param.name; });
 
 struct HostileArtefactCase {
@@ -330,7 +375,11 @@ INSTANTIATE_TEST_SUITE_P(
                     HostileArtefactCase{"ExtensionLeavesTheFolder", "core", "/../../core"},
                     HostileArtefactCase{"Absolute", "/tmp/core", "dll"},
                     HostileArtefactCase{"Drive", "C:core", "dll"},
-                    HostileArtefactCase{"BackslashParent", "..\\..\\core", "dll"}),
+                    HostileArtefactCase{"BackslashParent", "..\\..\\core", "dll"},
+                    HostileArtefactCase{"Device", "CON", "dll"},
+                    HostileArtefactCase{"DeviceSuperscript", "lpt\u00b2", "dll"},
+                    HostileArtefactCase{"TrailingDot", "core", "dll."},
+                    HostileArtefactCase{"TrailingBlank", "core", "dll "}),
     [](const testing::TestParamInfo<HostileArtefactCase>& info) { return info.param.name; });
 
 TEST(UpdateOutcome, MessagesFillTheirPlaceholdersInOrder)
@@ -374,5 +423,74 @@ TEST(UpdatePath, TheVersionFolderComesFirstOnce)
     prependToPath(folder);
     EXPECT_EQ(qEnvironmentVariable("PATH"), folder + separator + QStringLiteral("/usr/bin"));
 }
+
+// Names a Windows disk takes for one file: the run places neither artefact, whatever the
+// order in which they would overwrite each other. The readme takes a name that differs from the
+// library's only in letter case.
+struct CaseOnlyCase {
+    const char* name;
+    const char* nome;
+    const char* extensao;
+    const char* fileUri;
+    const char* failures;
+};
+
+class CaseOnlyNames : public UpdateInstallation,
+                      public testing::WithParamInterface<CaseOnlyCase> {};
+
+TEST_P(CaseOnlyNames, FailBothArtefactsAndPlaceNeither)
+{
+    const CaseOnlyCase& param = GetParam();
+    startService();
+    const auto service = makeService();
+    ASSERT_EQ(service->updateRepository(QStringLiteral("EMPRESA1")).TipoExecucao(),
+              TTPExecucao::tpeOk);
+    TReceitaRestResult receita = *storedRecipe();
+    for (TSQLArtefato& artefato : receita.artefatos) {
+        if (artefato.nome == QStringLiteral("readme")) {
+            artefato.nome = QString::fromLatin1(param.nome);
+            artefato.extensao = QString::fromLatin1(param.extensao);
+            artefato.fileUri = QString::fromLatin1(param.fileUri);
+        }
+    }
+    // Laid out from files the repository holds, they are not placed.
+    QDir(versionFolder()).removeRecursively();
+    QDir().mkpath(versionFolder());
+    EXPECT_TRUE(service->makeVersion(receita).isEmpty());
+    EXPECT_EQ(QDir(versionFolder()).entryList(QDir::Files),
+              QStringList{QStringLiteral("brevant.exe")});
+
+    editPublishedRecipe(fSite, [&](QJsonObject& recipe) {
+        QJsonArray artefacts = recipe[QStringLiteral("artefatos")].toArray();
+        for (qsizetype i = 0; i < artefacts.size(); ++i) {
+            QJsonObject artefact = artefacts[i].toObject();
+            if (artefact[QStringLiteral("nome")] == QStringLiteral("readme")) {
+                artefact[QStringLiteral("nome")] = QString::fromLatin1(param.nome);
+                artefact[QStringLiteral("extensao")] = QString::fromLatin1(param.extensao);
+                artefact[QStringLiteral("fileUri")] = QString::fromLatin1(param.fileUri);
+                artefacts[i] = artefact;
+            }
+        }
+        recipe[QStringLiteral("artefatos")] = artefacts;
+    });
+    QDir(versionFolder()).removeRecursively();
+    const TRetornoExecucao outcome = run();
+    EXPECT_EQ(outcome.TipoExecucao(), TTPExecucao::tpeCorrompido);
+    EXPECT_EQ(outcome.Mensagem(),
+              QStringLiteral("No es posible descargar correctamente los siguientes artefactos:"
+                             "\r\n\r\n") +
+                  QString::fromLatin1(param.failures) +
+                  QStringLiteral("\r\nIntente de nuevo, si persiste el error, póngase en "
+                                 "contacto con el soporte."));
+    EXPECT_EQ(QDir(versionFolder()).entryList(QDir::Files), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CaseOnlyNames,
+    testing::Values(CaseOnlyCase{"VersionFolderName", "CORE", "dll", "APP/readme.txt",
+                                 "  core *SHA1 ERROR!\r\n  CORE *SHA1 ERROR!\r\n"},
+                    CaseOnlyCase{"RepositoryPath", "readme", "txt", "APP/LIB/core.dll",
+                                 "  core *SHA1 ERROR!\r\n  readme *SHA1 ERROR!\r\n"}),
+    [](const testing::TestParamInfo<CaseOnlyCase>& info) { return info.param.name; });
 
 } // namespace

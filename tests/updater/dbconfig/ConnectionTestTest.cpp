@@ -116,8 +116,7 @@ TEST_F(ConnectionTest, AllThreeStepsPass)
     EXPECT_FALSE(test->isRunning());
     EXPECT_EQ(readTestFile(test->fileName()), ServiceSite::sample);
     EXPECT_TRUE(test->fileName().endsWith(QStringLiteral("/borlndmm.dll")));
-    EXPECT_TRUE(QFile::exists(
-        QString(test->fileName()).replace(QStringLiteral(".dll"), QStringLiteral(".sha1"))));
+    EXPECT_TRUE(QFile::exists(test->fileName() + QStringLiteral(".sha1")));
 }
 
 TEST_F(ConnectionTest, AnUnreachableHostStopsAfterTheFirstStep)

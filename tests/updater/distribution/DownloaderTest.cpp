@@ -43,9 +43,9 @@ QStringList allFiles(const QString& folder)
 
 // The repository once every artefact of the test release is in place.
 const QStringList publishedRepository{
-    QStringLiteral("APP/brevant.exe"),  QStringLiteral("APP/brevant.sha1"),
-    QStringLiteral("APP/lib/core.dll"), QStringLiteral("APP/lib/core.sha1"),
-    QStringLiteral("APP/readme.sha1"),  QStringLiteral("APP/readme.txt")};
+    QStringLiteral("APP/brevant.exe"),  QStringLiteral("APP/brevant.exe.sha1"),
+    QStringLiteral("APP/lib/core.dll"), QStringLiteral("APP/lib/core.dll.sha1"),
+    QStringLiteral("APP/readme.txt"),   QStringLiteral("APP/readme.txt.sha1")};
 
 // An installation with an empty repository and an update site, published from three files,
 // served on 127.0.0.1. Routes for faults can be added before the site is started.
@@ -222,14 +222,15 @@ TEST_P(DownloadFault, AFailedArtefactIsListedAndThePreviousFileStays)
     faultOn = true;
     receita.artefatos[1].sha1 = QStringLiteral("0123456789ABCDEF0123456789ABCDEF01234567");
     const QByteArray before = readTestFile(repositoryFile(QStringLiteral("APP/lib/core.dll")));
-    const QByteArray companion = readTestFile(repositoryFile(QStringLiteral("APP/lib/core.sha1")));
+    const QByteArray companion =
+        readTestFile(repositoryFile(QStringLiteral("APP/lib/core.dll.sha1")));
     const TDownloadOutcome outcome = syncOutcome(receita);
     EXPECT_EQ(outcome.failures, QStringList{QStringLiteral("  core *SHA1 ERROR!")});
     EXPECT_FALSE(outcome.diskFull);
     EXPECT_EQ(readTestFile(repositoryFile(QStringLiteral("APP/lib/core.dll"))), before);
-    EXPECT_EQ(readTestFile(repositoryFile(QStringLiteral("APP/lib/core.sha1"))), companion);
+    EXPECT_EQ(readTestFile(repositoryFile(QStringLiteral("APP/lib/core.dll.sha1"))), companion);
     EXPECT_EQ(allFiles(fRoot + QStringLiteral("repository/APP/lib")),
-              (QStringList{QStringLiteral("core.dll"), QStringLiteral("core.sha1")}));
+              (QStringList{QStringLiteral("core.dll"), QStringLiteral("core.dll.sha1")}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -273,7 +274,7 @@ TEST_P(DownloadSha256, IsCheckedBesideTheSha1WhenTheRecipeCarriesIt)
     } else {
         EXPECT_EQ(outcome.failures, QStringList{QStringLiteral("  core *SHA1 ERROR!")});
         EXPECT_FALSE(QFileInfo::exists(library));
-        EXPECT_FALSE(QFileInfo::exists(repositoryFile(QStringLiteral("APP/lib/core.sha1"))));
+        EXPECT_FALSE(QFileInfo::exists(repositoryFile(QStringLiteral("APP/lib/core.dll.sha1"))));
         EXPECT_FALSE(QFileInfo::exists(library + QStringLiteral(".download")));
     }
 
@@ -345,7 +346,8 @@ TEST_F(Downloader, AFullDiskIsToldApartAndLeavesNoPartOfTheFileThatDidNotFit)
     // What was there is untouched, the file that fitted is in place, and of the one that did not
     // nothing stays to fill the disk.
     QStringList expected = before.keys();
-    expected << QStringLiteral("APP/data/a-small.sha1") << QStringLiteral("APP/data/a-small.txt");
+    expected << QStringLiteral("APP/data/a-small.txt.sha1")
+             << QStringLiteral("APP/data/a-small.txt");
     expected.sort();
     EXPECT_EQ(allFiles(fRoot + QStringLiteral("repository")), expected);
     for (auto it = before.cbegin(); it != before.cend(); ++it) {
@@ -413,8 +415,9 @@ TEST_F(Downloader, AnUpdaterKilledMidTransferLeavesNoCutFileAndTheNextRunComplet
     EXPECT_FALSE(QFileInfo::exists(partial));
 }
 
-// brevant.exe and brevant.ini share the companion brevant.sha1.
-TEST_F(Downloader, ArtefactsThatShareACompanionAreAllPutInPlace)
+// brevant.exe and brevant.ini have a companion each; earlier installations gave them one shared
+// companion, brevant.sha1, which held the digest of the one written last.
+TEST_F(Downloader, ArtefactsThatDifferOnlyInTheirExtensionAreFetchedOnce)
 {
     const QString release = fRoot + QStringLiteral("../shared-companion");
     writeTestFile(release + QStringLiteral("/APP/brevant.exe"), "program");
@@ -434,10 +437,30 @@ TEST_F(Downloader, ArtefactsThatShareACompanionAreAllPutInPlace)
                   readTestFile(release + u'/' + artefato.fileUri))
             << artefato.fileUri.toStdString();
     }
-    EXPECT_EQ(allFiles(fRoot + QStringLiteral("repository")),
-              (QStringList{QStringLiteral("APP/brevant.exe"), QStringLiteral("APP/brevant.ini"),
-                           QStringLiteral("APP/brevant.sha1"), QStringLiteral("APP/readme.sha1"),
-                           QStringLiteral("APP/readme.txt")}));
+    const QStringList inPlace{
+        QStringLiteral("APP/brevant.exe"), QStringLiteral("APP/brevant.exe.sha1"),
+        QStringLiteral("APP/brevant.ini"), QStringLiteral("APP/brevant.ini.sha1"),
+        QStringLiteral("APP/readme.txt"),  QStringLiteral("APP/readme.txt.sha1")};
+    EXPECT_EQ(allFiles(fRoot + QStringLiteral("repository")), inPlace);
+    const int fetches = fServer.requestCount();
+    EXPECT_EQ(sync(receita), QStringList());
+    EXPECT_EQ(fServer.requestCount(), fetches);
+
+    // The repository as an earlier installation left it.
+    for (const QString& file : inPlace.filter(QStringLiteral(".sha1"))) {
+        QFile::remove(repositoryFile(file));
+    }
+    writeTestFile(
+        repositoryFile(QStringLiteral("APP/brevant.sha1")),
+        TFileManager::FileSHA1(repositoryFile(QStringLiteral("APP/brevant.ini"))).toLatin1());
+    writeTestFile(
+        repositoryFile(QStringLiteral("APP/readme.sha1")),
+        TFileManager::FileSHA1(repositoryFile(QStringLiteral("APP/readme.txt"))).toLatin1());
+    EXPECT_EQ(sync(receita), QStringList());
+    EXPECT_EQ(sync(receita), QStringList());
+    EXPECT_EQ(fServer.requestCount(), fetches);
+    EXPECT_EQ(readTestFile(repositoryFile(QStringLiteral("APP/brevant.exe.sha1"))),
+              TFileManager::FileSHA1(repositoryFile(QStringLiteral("APP/brevant.exe"))).toLatin1());
 }
 
 TEST_F(Downloader, TheLastTasksFailureIsReportedToo)
@@ -460,7 +483,7 @@ TEST_F(Downloader, AHostileFileUriWritesNothingOutsideTheRepository)
                                           QStringLiteral("  readme *SHA1 ERROR!")}));
     EXPECT_EQ(allFiles(outside), QStringList());
     EXPECT_EQ(allFiles(fRoot), (QStringList{QStringLiteral("repository/APP/lib/core.dll"),
-                                            QStringLiteral("repository/APP/lib/core.sha1")}));
+                                            QStringLiteral("repository/APP/lib/core.dll.sha1")}));
 }
 
 TEST_F(Downloader, SingleFileDownloadChecksOnlyWhenGivenASize)
@@ -543,7 +566,7 @@ TEST_P(DownloadRetry, PassingFailuresAreTriedAgainAFewTimes)
                                          : QStringList{QStringLiteral("  core *SHA1 ERROR!")});
     EXPECT_EQ(allFiles(fRoot + QStringLiteral("repository/APP/lib")),
               GetParam().fetched
-                  ? (QStringList{QStringLiteral("core.dll"), QStringLiteral("core.sha1")})
+                  ? (QStringList{QStringLiteral("core.dll"), QStringLiteral("core.dll.sha1")})
                   : QStringList());
 }
 

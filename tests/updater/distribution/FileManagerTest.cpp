@@ -4,6 +4,7 @@
 #include "TestSandbox.h"
 #include "distribution/BackgroundSHA1.h"
 #include "distribution/SHA1.h"
+#include "distribution/SHA256.h"
 
 #include <QDir>
 #include <QFile>
@@ -114,7 +115,26 @@ INSTANTIATE_TEST_SUITE_P(
                     SafePathCase{"OnlyParent", "..", false}, SafePathCase{"OnlyDot", ".", false},
                     SafePathCase{"DotsAndBlanksSegment", "APP/. ./x", false},
                     SafePathCase{"EndsInAFolder", "APP/lib/", false},
-                    SafePathCase{"ControlCharacter", "APP/a\nb", false}),
+                    SafePathCase{"ControlCharacter", "APP/a\nb", false},
+                    SafePathCase{"Device", "CON", false},
+                    SafePathCase{"DeviceWithExtension", "APP/NUL.txt", false},
+                    SafePathCase{"DeviceLowerCase", "app/com1.dll", false},
+                    SafePathCase{"DeviceAsFolder", "APP/Lpt9/x.dll", false},
+                    SafePathCase{"DeviceWithTwoExtensions", "APP/aux.tar.gz", false},
+                    SafePathCase{"DeviceWithBlankBeforeExtension", "APP/prn .txt", false},
+                    SafePathCase{"DeviceSuperscriptDigit", "APP/COM\u00b9.dll", false},
+                    SafePathCase{"DeviceSuperscriptThree", "APP/lpt\u00b3", false},
+                    SafePathCase{"ConsoleInput", "APP/CONIN$", false},
+                    SafePathCase{"ConsoleOutput", "APP/conout$.log", false},
+                    SafePathCase{"TrailingDot", "APP/brevant.exe.", false},
+                    SafePathCase{"TrailingBlank", "APP/brevant.exe ", false},
+                    SafePathCase{"FolderWithTrailingDot", "APP./brevant.exe", false},
+                    SafePathCase{"DeviceNameInside", "APP/CONSOLE.dll", true},
+                    SafePathCase{"DeviceNameAfterADot", "APP/x.CON", true},
+                    SafePathCase{"PortWithoutDigit", "APP/COM.dll", true},
+                    SafePathCase{"PortWithTwoDigits", "APP/COM10.dll", true},
+                    SafePathCase{"SuperscriptFour", "APP/COM\u2074.dll", true},
+                    SafePathCase{"LeadingDot", "APP/.config", true}),
     [](const testing::TestParamInfo<SafePathCase>& info) { return info.param.name; });
 
 TEST(SHA1, KnownDigestsAndTheInitialiseFeedFinishContract)
@@ -255,30 +275,119 @@ INSTANTIATE_TEST_SUITE_P(
                                   true}),
     [](const testing::TestParamInfo<CompanionCase>& info) { return info.param.name; });
 
-TEST_F(FileManager, CompanionIsWrittenBesideTheFileAndSharedByExtension)
+TEST_F(FileManager, EachFileHasItsOwnCompanionAndTheSharedOneOfEarlierInstallationsIsRead)
 {
     const TFileManager manager;
+    const QString abc = QStringLiteral("A9993E364706816ABA3E25717850C26C9CD0D89D");
+    const QString empty = QStringLiteral("DA39A3EE5E6B4B0D3255BFEF95601890AFD80709");
     writeTestFile(manager.getFullFileName(QStringLiteral("APP/tool.dll")), "abc");
     writeTestFile(manager.getFullFileName(QStringLiteral("APP/tool.exe")), "");
     manager.createOrUpdateFileSHA1(QStringLiteral("APP/tool.dll"));
-    EXPECT_EQ(readTestFile(manager.repositoryPath() + QStringLiteral("APP/tool.sha1")),
-              QByteArray("A9993E364706816ABA3E25717850C26C9CD0D89D"));
-    EXPECT_TRUE(
-        manager.isValidCheckSumSHA1(QStringLiteral("APP/tool.dll"),
-                                    QStringLiteral("A9993E364706816ABA3E25717850C26C9CD0D89D")));
-
     manager.createOrUpdateFileSHA1(QStringLiteral("APP/tool.exe"));
-    EXPECT_FALSE(
-        manager.isValidCheckSumSHA1(QStringLiteral("APP/tool.dll"),
-                                    QStringLiteral("A9993E364706816ABA3E25717850C26C9CD0D89D")));
-    EXPECT_TRUE(
-        manager.isValidCheckSumSHA1(QStringLiteral("APP/tool.exe"),
-                                    QStringLiteral("DA39A3EE5E6B4B0D3255BFEF95601890AFD80709")));
+    EXPECT_EQ(readTestFile(manager.repositoryPath() + QStringLiteral("APP/tool.dll.sha1")),
+              abc.toLatin1());
+    EXPECT_EQ(readTestFile(manager.repositoryPath() + QStringLiteral("APP/tool.exe.sha1")),
+              empty.toLatin1());
+    EXPECT_TRUE(manager.isValidCheckSumSHA1(QStringLiteral("APP/tool.dll"), abc));
+    EXPECT_TRUE(manager.isValidCheckSumSHA1(QStringLiteral("APP/tool.exe"), empty));
 
-    EXPECT_EQ(TFileManager::companionPath(QStringLiteral("/r/APP/NOEXT")),
-              QStringLiteral("/r/APP/NOEXT.sha1"));
+    // An earlier installation's companion, shared by extension, speaks for a file only while
+    // the file has none of its own.
+    writeTestFile(manager.repositoryPath() + QStringLiteral("APP/tool.sha1"), empty.toLatin1());
+    EXPECT_TRUE(manager.isValidCheckSumSHA1(QStringLiteral("APP/tool.dll"), abc));
+    QFile::remove(manager.repositoryPath() + QStringLiteral("APP/tool.dll.sha1"));
+    EXPECT_FALSE(manager.isValidCheckSumSHA1(QStringLiteral("APP/tool.dll"), abc));
+    EXPECT_TRUE(manager.isValidCheckSumSHA1(QStringLiteral("APP/tool.dll"), empty));
+
+    manager.dropCompanion(QStringLiteral("APP/tool.dll"));
+    EXPECT_FALSE(manager.isValidCheckSumSHA1(QStringLiteral("APP/tool.dll"), empty));
     EXPECT_EQ(TFileManager::companionPath(QStringLiteral("/r/v1.2/NOEXT")),
               QStringLiteral("/r/v1.2/NOEXT.sha1"));
+    EXPECT_EQ(TFileManager::legacyCompanionPath(QStringLiteral("/r/v1.2/NOEXT")),
+              QStringLiteral("/r/v1.2/NOEXT.sha1"));
+    EXPECT_EQ(TFileManager::legacyCompanionPath(QStringLiteral("/r/APP/tool.dll")),
+              QStringLiteral("/r/APP/tool.sha1"));
+}
+
+QString plainSHA256(const QByteArray& data)
+{
+    TSHA256 digest;
+    digest.Init();
+    digest.Update(data.constData(), data.size());
+    return digest.Final();
+}
+
+// An artefact of a recipe that lists `content` under `fileUri`, with its SHA-256 or without.
+TSQLArtefato artefactOf(const QString& fileUri, const QByteArray& content, bool withSha256)
+{
+    TSQLArtefato artefato;
+    artefato.fileUri = fileUri;
+    artefato.sha1 = plainSHA1(content);
+    artefato.sha256 = withSha256 ? plainSHA256(content) : QString();
+    artefato.filesize = content.size();
+    return artefato;
+}
+
+struct InRepositoryCase {
+    const char* name;
+    QByteArray bytes;
+    // The companion's content; none: no companion.
+    std::optional<QByteArray> companion;
+    bool withSha256;
+    bool present;
+    // The companion's content afterwards; none: no companion.
+    std::optional<QByteArray> companionAfter;
+};
+
+class InRepository : public FileManager, public testing::WithParamInterface<InRepositoryCase> {};
+
+// A companion that does not vouch for the recipe's digest is checked against the bytes before
+// the file is fetched again.
+TEST_P(InRepository, AFileWithoutAVouchingCompanionIsHashedBeforeItIsFetchedAgain)
+{
+    const InRepositoryCase& param = GetParam();
+    const TFileManager manager;
+    const QString uri = QStringLiteral("APP/tool.dll");
+    const QString companion = manager.repositoryPath() + QStringLiteral("APP/tool.dll.sha1");
+    writeTestFile(manager.getFullFileName(uri), param.bytes);
+    if (param.companion) {
+        writeTestFile(companion, *param.companion);
+    }
+    const TSQLArtefato artefato = artefactOf(uri, "release bytes", param.withSha256);
+    EXPECT_EQ(manager.isInRepository(artefato), param.present);
+    if (param.companionAfter) {
+        EXPECT_EQ(readTestFile(companion), *param.companionAfter);
+    } else {
+        EXPECT_FALSE(QFileInfo::exists(companion));
+    }
+}
+
+const QByteArray releaseSha1 = plainSHA1("release bytes").toLatin1();
+const QByteArray otherSha1 = plainSHA1("other bytes").toLatin1();
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InRepository,
+    testing::Values(InRepositoryCase{"VouchingCompanion", "release bytes", releaseSha1, false, true,
+                                     releaseSha1},
+                    InRepositoryCase{"MissingCompanion", "release bytes", std::nullopt, false, true,
+                                     releaseSha1},
+                    InRepositoryCase{"StaleCompanion", "release bytes", otherSha1, true, true,
+                                     releaseSha1},
+                    InRepositoryCase{"OtherBytesWithoutCompanion", "other bytes", std::nullopt,
+                                     false, false, std::nullopt},
+                    InRepositoryCase{"OtherBytesWithTheirOwnCompanion", "other bytes", otherSha1,
+                                     true, false, otherSha1}),
+    [](const testing::TestParamInfo<InRepositoryCase>& info) { return info.param.name; });
+
+TEST_F(FileManager, AFileWhoseSha1MatchesButNotItsSha256IsNotInTheRepository)
+{
+    const TFileManager manager;
+    const QString uri = QStringLiteral("APP/tool.dll");
+    writeTestFile(manager.getFullFileName(uri), "release bytes");
+    TSQLArtefato artefato = artefactOf(uri, "release bytes", true);
+    artefato.sha256 = plainSHA256("other bytes");
+    EXPECT_FALSE(manager.isInRepository(artefato));
+    EXPECT_FALSE(QFileInfo::exists(manager.repositoryPath() + QStringLiteral("APP/tool.dll.sha1")));
 }
 
 TEST_F(FileManager, CopyToVersionNamesBothFilesAndAMissingSourceLeavesNoTarget)
@@ -288,14 +397,15 @@ TEST_F(FileManager, CopyToVersionNamesBothFilesAndAMissingSourceLeavesNoTarget)
     writeTestFile(manager.getFullFileName(QStringLiteral("APP/lib.dll")), "new lib");
     QString from = QStringLiteral("APP/lib.dll");
     QString to = QStringLiteral("lib.dll");
-    manager.copyFileToVersion(from, to);
+    EXPECT_TRUE(manager.copyFileToVersion(from, to, artefactOf(from, "new lib", false)));
     EXPECT_EQ(from, manager.repositoryPath() + QStringLiteral("APP/lib.dll"));
     EXPECT_EQ(to, manager.versionPath() + QStringLiteral("lib.dll"));
     EXPECT_EQ(readTestFile(to), QByteArray("new lib"));
 
     QString missing = QStringLiteral("APP/missing.dll");
     QString target = QStringLiteral("missing.dll");
-    EXPECT_THROW(manager.copyFileToVersion(missing, target), std::runtime_error);
+    EXPECT_THROW(manager.copyFileToVersion(missing, target, artefactOf(missing, "", false)),
+                 std::runtime_error);
     EXPECT_EQ(QDir(manager.versionPath()).entryList(QDir::Files),
               QStringList{QStringLiteral("lib.dll")});
 }
@@ -320,7 +430,7 @@ struct VersionTargetCase {
 
 class VersionTarget : public FileManager, public testing::WithParamInterface<VersionTargetCase> {};
 
-TEST_P(VersionTarget, ATargetInUseStaysOnlyWhenItHoldsTheRepositoryBytes)
+TEST_P(VersionTarget, ATargetInUseStaysOnlyWhenItHoldsTheArtefactsBytes)
 {
     const VersionTargetCase& param = GetParam();
     TFileManager manager;
@@ -337,9 +447,10 @@ TEST_P(VersionTarget, ATargetInUseStaysOnlyWhenItHoldsTheRepositoryBytes)
 
     QString from = QStringLiteral("APP/brevant.exe");
     QString to = QStringLiteral("brevant.exe");
+    const TSQLArtefato artefato = artefactOf(from, param.repository, false);
     if (param.raises) {
         try {
-            manager.copyFileToVersion(from, to);
+            manager.copyFileToVersion(from, to, artefato);
             ADD_FAILURE() << "a target in use with other bytes was left silently";
         } catch (const std::runtime_error& error) {
             EXPECT_EQ(QString::fromUtf8(error.what()),
@@ -347,7 +458,7 @@ TEST_P(VersionTarget, ATargetInUseStaysOnlyWhenItHoldsTheRepositoryBytes)
         }
         EXPECT_EQ(readTestFile(place), *param.target);
     } else {
-        EXPECT_NO_THROW(manager.copyFileToVersion(from, to));
+        EXPECT_NO_THROW(EXPECT_TRUE(manager.copyFileToVersion(from, to, artefato)));
         EXPECT_EQ(readTestFile(place), param.repository);
     }
     // Nothing half-copied is left beside the target.
@@ -369,6 +480,61 @@ INSTANTIATE_TEST_SUITE_P(
         VersionTargetCase{"InUseLargeWithTheSameBytes", largeContent('a'), largeContent('a'), true,
                           false}),
     [](const testing::TestParamInfo<VersionTargetCase>& info) { return info.param.name; });
+
+struct TamperedCase {
+    const char* name;
+    bool withSha256;
+    // The recipe's SHA-1 is that of the repository file: only its SHA-256 tells them apart.
+    bool sha1Matches;
+    // The repository file's bytes; the release's are "release client".
+    QByteArray repository;
+    // The file in the version folder before the copy; none when it is missing.
+    std::optional<QByteArray> target;
+};
+
+class TamperedRepository : public FileManager, public testing::WithParamInterface<TamperedCase> {};
+
+// Whoever may write the repository can change a file and leave its companion vouching for the
+// release: the bytes copied are checked, not the companion.
+TEST_P(TamperedRepository, BytesThatAreNotTheRecipesNeverReachTheVersionFolder)
+{
+    const TamperedCase& param = GetParam();
+    TFileManager manager;
+    manager.createRootVersionPath(QStringLiteral("10.2"));
+    const QString uri = QStringLiteral("APP/brevant.exe");
+    TSQLArtefato artefato = artefactOf(uri, "release client", param.withSha256);
+    if (param.sha1Matches) {
+        artefato.sha1 = plainSHA1(param.repository);
+    }
+    writeTestFile(manager.getFullFileName(uri), param.repository);
+    const QString companion = manager.repositoryPath() + QStringLiteral("APP/brevant.exe.sha1");
+    writeTestFile(companion, artefato.sha1.toLatin1());
+    const QString place = manager.versionPath() + QStringLiteral("brevant.exe");
+    if (param.target) {
+        writeTestFile(place, *param.target);
+    }
+
+    QString from = uri;
+    QString to = QStringLiteral("brevant.exe");
+    EXPECT_FALSE(manager.copyFileToVersion(from, to, artefato));
+    EXPECT_EQ(param.target.has_value(), QFileInfo::exists(place));
+    if (param.target) {
+        EXPECT_EQ(readTestFile(place), *param.target);
+    }
+    EXPECT_FALSE(QFileInfo::exists(companion));
+    EXPECT_FALSE(manager.isInRepository(artefato));
+    EXPECT_EQ(QDir(manager.versionPath()).entryList(QDir::Files),
+              param.target ? QStringList{QStringLiteral("brevant.exe")} : QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TamperedRepository,
+    testing::Values(
+        TamperedCase{"Sha1", false, false, "planted client", std::nullopt},
+        TamperedCase{"Sha256", true, false, "planted client", "old client"},
+        TamperedCase{"Sha256OverAMatchingSha1", true, true, "planted client", "old client"},
+        TamperedCase{"LargerThanOneBlock", false, false, largeContent('a'), std::nullopt}),
+    [](const testing::TestParamInfo<TamperedCase>& info) { return info.param.name; });
 
 TEST_F(FileManager, RepositoryWritesReportOrSkipATargetInUse)
 {

@@ -236,10 +236,13 @@ TEST_F(Housekeeping, RepositoryFilesGoWhenNoRecipeListsThem)
          {QStringLiteral("APP/brevant.exe"), QStringLiteral("APP/lib/comun.dll"),
           QStringLiteral("APP/viejo.exe"), QStringLiteral("APP/lib/retirado.dll"),
           QStringLiteral("APP/huerfano.txt"), QStringLiteral("APP/nuevo.dll"),
-          // Shares its companion "APP/viejo.sha1" with APP/viejo.exe, which stays listed.
           QStringLiteral("APP/viejo.dat"), QStringLiteral("OTRO/solo/retirado.bin")}) {
         downloaded(fileUri);
     }
+    // Companions as earlier installations named them, one for the files of a name whatever
+    // their extension: it stays while one of those files stays listed.
+    writeTestFile(repository(QStringLiteral("APP/viejo.sha1")), "ABC");
+    writeTestFile(repository(QStringLiteral("APP/huerfano.sha1")), "ABC");
     downloaded(QStringLiteral("BREVANT-BOOTSTRAP/APP/Voltari.bootstrap/Voltari.bootstrap.exe"));
     writeTestFile(repository(QStringLiteral("APP/sin-archivo.sha1")), "ABC");
     // Partial downloads: a young one may be continued by the next run, an old one is left over.
@@ -266,23 +269,24 @@ TEST_F(Housekeeping, RepositoryFilesGoWhenNoRecipeListsThem)
 
     EXPECT_EQ(
         repositoryFiles(),
-        (QStringList{QStringLiteral("APP/brevant.exe"), QStringLiteral("APP/brevant.sha1"),
+        (QStringList{QStringLiteral("APP/brevant.exe"), QStringLiteral("APP/brevant.exe.sha1"),
                      QStringLiteral("APP/grande.bin.download"),
                      QStringLiteral("APP/grande.bin.download.validator"),
-                     QStringLiteral("APP/lib/comun.dll"), QStringLiteral("APP/lib/comun.sha1"),
-                     QStringLiteral("APP/nuevo.dll"), QStringLiteral("APP/nuevo.sha1"),
-                     QStringLiteral("APP/viejo.exe"), QStringLiteral("APP/viejo.sha1"),
+                     QStringLiteral("APP/lib/comun.dll"), QStringLiteral("APP/lib/comun.dll.sha1"),
+                     QStringLiteral("APP/nuevo.dll"), QStringLiteral("APP/nuevo.dll.sha1"),
+                     QStringLiteral("APP/viejo.exe"), QStringLiteral("APP/viejo.exe.sha1"),
+                     QStringLiteral("APP/viejo.sha1"),
                      QStringLiteral("BREVANT-BOOTSTRAP/APP/Voltari.bootstrap/"
                                     "Voltari.bootstrap.exe"),
                      QStringLiteral("BREVANT-BOOTSTRAP/APP/Voltari.bootstrap/"
-                                    "Voltari.bootstrap.sha1")}));
-    EXPECT_EQ(outcome.files, 11);
+                                    "Voltari.bootstrap.exe.sha1")}));
+    EXPECT_EQ(outcome.files, 13);
     EXPECT_EQ(outcome.versions, 0);
     EXPECT_EQ(storedVersions(), (QStringList{previous, current}));
     EXPECT_EQ(readTestFile(outside), "not ours");
     // A folder the removal emptied goes with its files; the repository itself stays.
     EXPECT_FALSE(QFileInfo::exists(repository(QStringLiteral("OTRO"))));
-    EXPECT_EQ(readTestFile(repository(QStringLiteral("APP/lib/comun.sha1"))),
+    EXPECT_EQ(readTestFile(repository(QStringLiteral("APP/lib/comun.dll.sha1"))),
               TFileManager::FileSHA1(repository(QStringLiteral("APP/lib/comun.dll"))).toUtf8());
 }
 
@@ -304,7 +308,7 @@ TEST_F(Housekeeping, ARemovedVersionTakesItsRecipeAndItsOwnFilesAlong)
     EXPECT_EQ(bootFolders(), (QStringList{previous, current, QStringLiteral("shared")}));
     EXPECT_EQ(storedVersions(), (QStringList{previous, current}));
     EXPECT_EQ(repositoryFiles(), (QStringList{QStringLiteral("APP/lib/comun.dll"),
-                                              QStringLiteral("APP/lib/comun.sha1")}));
+                                              QStringLiteral("APP/lib/comun.dll.sha1")}));
 }
 
 } // namespace
