@@ -1,5 +1,6 @@
 #include "ArtefactDownloader.h"
 
+#include "ArtefactRecipeCheck.h"
 #include "CommitQueue.h"
 #include "DownloadThread.h"
 #include "FileManager.h"
@@ -70,10 +71,11 @@ private:
 } // namespace
 
 TArtefactDownloader::TArtefactDownloader(QString urlTemplate, QString fullHost,
-                                         TTransportSettings transport)
+                                         TTransportSettings transport, bool sha256Required)
     : fUrlTemplate(std::move(urlTemplate))
     , fFullHost(std::move(fullHost))
     , fTransport(std::move(transport))
+    , fSha256Required(sha256Required)
 {}
 
 TArtefactDownloader::~TArtefactDownloader() = default;
@@ -109,7 +111,8 @@ QList<TDownloadThread*> TArtefactDownloader::analyse(const TReceitaRestResult& r
     for (qsizetype i = 0; i < count; ++i) {
         const TSQLArtefato& artefato = recipe.artefatos[i];
         Verdict& verdict = fVerdicts[static_cast<std::size_t>(i)];
-        if (!TFileManager::isSafeRelativePath(artefato.fileUri) ||
+        verdict.problem = artefactRecipeProblem(artefato, fSha256Required);
+        if (!verdict.problem.isEmpty() || !TFileManager::isSafeRelativePath(artefato.fileUri) ||
             !TFileManager::isSafeRelativePath(
                 TFileManager::versionFileName(artefato.nome, artefato.extensao))) {
             verdict.rejected = true;
@@ -170,8 +173,10 @@ TDownloadOutcome TArtefactDownloader::collectFailures(const TReceitaRestResult& 
         const bool failed =
             verdict.task != nullptr && verdict.task->Status() == TDownloadState::dsError;
         if (verdict.rejected || failed) {
-            outcome.failures.append(QStringLiteral("  ") + recipe.artefatos[i].nome +
-                                    QStringLiteral(" *SHA1 ERROR!"));
+            const QString reason = failed ? verdict.task->failureReason() : verdict.problem;
+            outcome.failures.append(
+                QStringLiteral("  ") + recipe.artefatos[i].nome + QStringLiteral(" *SHA1 ERROR!") +
+                (reason.isEmpty() ? QString() : QStringLiteral(" (") + reason + u')'));
         }
         outcome.diskFull = outcome.diskFull || (failed && verdict.task->diskFull());
     }
