@@ -1,4 +1,6 @@
-// The recipe conversion on any JSON document: a recipe or the conversion's own error.
+// The recipe conversion on any JSON document: a recipe or the conversion's own error; then the
+// check of every artefact's digests and size that the downloads make.
+#include "distribution/ArtefactRecipeCheck.h"
 #include "distribution/RecipeJson.h"
 
 #include <QJsonDocument>
@@ -16,6 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         TReceitaRestResult result;
         readRecipeJson(document.object(), result);
+        for (const TSQLArtefato& artefato : result.artefatos) {
+            artefactRecipeProblem(artefato, true);
+            artefactRecipeProblem(artefato, false);
+        }
     } catch (const ERecipeConversionError&) {
     }
     return 0;

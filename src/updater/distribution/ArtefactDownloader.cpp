@@ -1,6 +1,7 @@
 #include "ArtefactDownloader.h"
 
 #include "ArtefactPlaces.h"
+#include "ArtefactRecipeCheck.h"
 #include "CommitQueue.h"
 #include "DownloadThread.h"
 #include "FileManager.h"
@@ -71,10 +72,11 @@ private:
 } // namespace
 
 TArtefactDownloader::TArtefactDownloader(QString urlTemplate, QString fullHost,
-                                         TTransportSettings transport)
+                                         TTransportSettings transport, bool sha256Required)
     : fUrlTemplate(std::move(urlTemplate))
     , fFullHost(std::move(fullHost))
     , fTransport(std::move(transport))
+    , fSha256Required(sha256Required)
 {}
 
 TArtefactDownloader::~TArtefactDownloader() = default;
@@ -111,7 +113,8 @@ QList<TDownloadThread*> TArtefactDownloader::analyse(const TReceitaRestResult& r
     for (qsizetype i = 0; i < count; ++i) {
         const TSQLArtefato& artefato = recipe.artefatos[i];
         Verdict& verdict = fVerdicts[static_cast<std::size_t>(i)];
-        if (!placeable[static_cast<std::size_t>(i)]) {
+        verdict.problem = artefactRecipeProblem(artefato, fSha256Required);
+        if (!verdict.problem.isEmpty() || !placeable[static_cast<std::size_t>(i)]) {
             verdict.rejected = true;
         } else if (!fileManager.isInRepository(artefato)) {
             fTasks.push_back(
@@ -170,8 +173,10 @@ TDownloadOutcome TArtefactDownloader::collectFailures(const TReceitaRestResult& 
         const bool failed =
             verdict.task != nullptr && verdict.task->Status() == TDownloadState::dsError;
         if (verdict.rejected || failed) {
-            outcome.failures.append(QStringLiteral("  ") + recipe.artefatos[i].nome +
-                                    QStringLiteral(" *SHA1 ERROR!"));
+            const QString reason = failed ? verdict.task->failureReason() : verdict.problem;
+            outcome.failures.append(
+                QStringLiteral("  ") + recipe.artefatos[i].nome + QStringLiteral(" *SHA1 ERROR!") +
+                (reason.isEmpty() ? QString() : QStringLiteral(" (") + reason + u')'));
         }
         outcome.diskFull = outcome.diskFull || (failed && verdict.task->diskFull());
     }

@@ -19,8 +19,10 @@ class TFileManager;
 class TArtefactDownloader final {
 public:
     // An artefact's address is `urlTemplate` with "{fullHost}" replaced by `fullHost`, a "/" and
-    // its fileUri. Every transfer goes through `transport`.
-    TArtefactDownloader(QString urlTemplate, QString fullHost, TTransportSettings transport);
+    // its fileUri. Every transfer goes through `transport`. Where recipes are signed
+    // (`sha256Required`), an artefact without its SHA-256 is never fetched.
+    TArtefactDownloader(QString urlTemplate, QString fullHost, TTransportSettings transport,
+                        bool sha256Required = false);
     ~TArtefactDownloader();
     TArtefactDownloader(const TArtefactDownloader&) = delete;
     TArtefactDownloader& operator=(const TArtefactDownloader&) = delete;
@@ -35,6 +37,9 @@ private:
         // A name that would leave the repository or the version folder, or that another
         // artefact's takes on Windows (TArtefactPlaces): never fetched.
         bool rejected = false;
+        // Why the recipe's entry cannot vouch for the artefact (see artefactRecipeProblem): it
+        // is rejected too.
+        QString problem;
         // The task that fetches it; none when it is rejected or already in place.
         TDownloadThread* task = nullptr;
     };
@@ -51,6 +56,7 @@ private:
     QString fUrlTemplate;
     QString fFullHost;
     TTransportSettings fTransport;
+    bool fSha256Required;
     std::vector<Verdict> fVerdicts;
     std::vector<std::unique_ptr<TDownloadThread>> fTasks;
     QList<TDownloadThread*> fRunning;

@@ -34,6 +34,8 @@ void TArtefactSink::start(const QString& target, const QString& expectedSha1,
     fWriteBehind = 0;
     fWriteFailed = false;
     fDiskFull = false;
+    fSizeLimit = -1;
+    fOversize = false;
     fTemporary.setFileName(target + QStringLiteral(".download"));
     fHash.Init(!fExpectedSha256.isEmpty());
 }
@@ -132,6 +134,11 @@ void TArtefactSink::keepValidator()
 
 bool TArtefactSink::write(const char* data, qint64 size)
 {
+    if (fOversize ||
+        (fSizeLimit >= 0 && size > fSizeLimit - fReceived.load(std::memory_order_relaxed))) {
+        fOversize = true;
+        return false;
+    }
     fHash.Update(data, size);
     // A short write is followed by one for the rest, which tells why the disk took no more.
     for (qint64 written = 0; !fWriteFailed && written < size;) {
@@ -163,7 +170,7 @@ bool TArtefactSink::verify(bool transferEnded)
     if (!fWriteFailed && fTemporary.error() != QFileDevice::NoError) {
         noteWriteFailure(0);
     }
-    const bool intact = !fWriteFailed && fTemporary.error() == QFileDevice::NoError;
+    const bool intact = !fWriteFailed && !fOversize && fTemporary.error() == QFileDevice::NoError;
     const bool wanted = (fExpectedSha1.isEmpty() || fDigest == fExpectedSha1) &&
                         (fExpectedSha256.isEmpty() || fHash.sha256() == fExpectedSha256);
     if (transferEnded && intact && wanted) {

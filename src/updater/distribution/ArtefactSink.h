@@ -36,7 +36,12 @@ public:
     // kept beside the temporary file once the download is large enough to be worth continuing
     // in a later run. False for any other offset.
     bool begin(qint64 offset, const QByteArray& validator);
-    // False once a write failed; the transfer is then not accepted.
+    // The file may hold at most `bytes` (none when negative, as after open): a write past it is
+    // refused and the download is not accepted, nor is any of it kept to be continued.
+    void limitSize(qint64 bytes) { fSizeLimit = bytes; }
+    // Whether more bytes arrived than the limit allows.
+    bool oversize() const { return fOversize; }
+    // False once a write failed or passed the size limit; the transfer is then not accepted.
     bool write(const char* data, qint64 size);
     // Whether a write failed because the disk that holds the file is full.
     bool diskFull() const { return fDiskFull; }
@@ -76,6 +81,8 @@ private:
     TBackgroundSHA1 fHash;
     bool fWriteFailed = false;
     bool fDiskFull = false;
+    qint64 fSizeLimit = -1;
+    bool fOversize = false;
     qint64 fContinuesFrom = 0;
     static constexpr qint64 writeBehindStep = 8 * 1024 * 1024;
     qint64 fWriteBehind = 0;

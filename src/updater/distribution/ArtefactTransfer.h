@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -22,9 +23,11 @@ public:
     ~TArtefactTransfer() override;
 
     // `expectedSha1` empty: any complete transfer is accepted; `expectedSha256` is checked too
-    // when given.
+    // when given. With an `expectedSize` (not negative) the transfer also ends, not accepted, as
+    // soon as more bytes arrive, or once it took the transport's time limit for that size.
     void start(const TTransportSettings& transport, const QUrl& url, const QString& target,
-               const QString& expectedSha1, const QString& expectedSha256 = QString());
+               const QString& expectedSha1, const QString& expectedSha256 = QString(),
+               qint64 expectedSize = -1);
 
     qint64 received() const { return fSink.received(); }
     const QString& digest() const { return fSink.digest(); }
@@ -42,4 +45,5 @@ private:
     QPointer<QNetworkReply> fReply;
     TArtefactSink fSink;
     QByteArray fChunk;
+    QTimer fTimeLimit;
 };

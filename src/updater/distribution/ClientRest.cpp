@@ -28,6 +28,18 @@ const QString recipeTemplate =
     QStringLiteral("{fullHost}voltariinterno/receita/{produtoId}/{version}");
 const QString signatureSuffix = QStringLiteral(".sig");
 const QString unsignedMessage = QStringLiteral("La receta no tiene firma (%1: %2)");
+// A recipe of a few thousand artefacts, and a signature with room to spare for blanks; both
+// arrive before anything vouches for them, so a larger body is refused unread.
+constexpr qint64 maximumRecipeBytes = 512 * 1024;
+constexpr qint64 maximumSignatureBytes = 4 * 1024;
+
+QString tooLargeMessage(const QString& what, qint64 maximumBytes, const QString& url)
+{
+    return QStringLiteral("%1 pasa del tamaño máximo de %2 KB: %3")
+        .arg(what)
+        .arg(maximumBytes / 1024)
+        .arg(url);
+}
 
 } // namespace
 
@@ -79,7 +91,13 @@ TReceitaRestResult TClientRest::getReceita(const QString& aProductId, const QStr
     TRunLog::write(QStringLiteral("receta pedida a ") + url);
     QNetworkRequest request{QUrl(url)};
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    const QByteArray body = fRequests.get(request);
+    const TBlockingRequest::Answer answer = fRequests.fetch(request, maximumRecipeBytes);
+    if (answer.tooLarge) {
+        result.MensagemErroServidor =
+            tooLargeMessage(QStringLiteral("La receta"), maximumRecipeBytes, url);
+        return result;
+    }
+    const QByteArray& body = answer.body;
     if (body.isEmpty()) {
         result.MensagemErroServidor =
             QStringLiteral("No es possible conectar al servicio: %1").arg(url);
@@ -109,7 +127,13 @@ TReceitaRestResult TClientRest::readSignedRecipe(const QString& url, const QByte
     }
     const QString signatureUrl = url + signatureSuffix;
     TRunLog::write(QStringLiteral("firma pedida a ") + signatureUrl);
-    const TBlockingRequest::Answer answer = fRequests.fetch(QNetworkRequest{QUrl(signatureUrl)});
+    const TBlockingRequest::Answer answer =
+        fRequests.fetch(QNetworkRequest{QUrl(signatureUrl)}, maximumSignatureBytes);
+    if (answer.tooLarge) {
+        refused.MensagemErroServidor = tooLargeMessage(QStringLiteral("La firma de la receta"),
+                                                       maximumSignatureBytes, signatureUrl);
+        return refused;
+    }
     if (answer.status != 200) {
         refused.MensagemErroServidor = unsignedMessage.arg(
             signatureUrl, answer.status == 0 ? QStringLiteral("sin respuesta")
@@ -180,7 +204,7 @@ QByteArray TClientRest::downloadfileHttp(const QString& aFileUri)
 TDownloadOutcome TClientRest::downloadFileThread(const TReceitaRestResult& aReceita,
                                                  TFileManager& afileManager)
 {
-    return TArtefactDownloader(downloadTemplate, fFullHost, fTransport)
+    return TArtefactDownloader(downloadTemplate, fFullHost, fTransport, fSignature.isRequired())
         .download(aReceita, afileManager);
 }
 
@@ -225,7 +249,8 @@ bool TClientRest::GetInetFileStream(const QString& aFileUri, const QString& aFil
                          done.finish();
                      });
     transfer.start(fTransport, QUrl(downloadUrl(aFileUri)), target,
-                   aFileSize > 0 ? aSHA1 : QString(), aFileSize > 0 ? aSHA256 : QString());
+                   aFileSize > 0 ? aSHA1 : QString(), aFileSize > 0 ? aSHA256 : QString(),
+                   aFileSize > 0 ? aFileSize : -1);
     done.wait();
 
     if (accepted) {

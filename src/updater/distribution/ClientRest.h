@@ -27,7 +27,8 @@ public:
     ~TClientRest() override;
 
     // The recipe of a product version, or the reason there is none in MensagemErroServidor (a
-    // signature that is missing or does not hold included). A recipe document that lacks a
+    // signature that is missing or does not hold, or a recipe or signature larger than the
+    // sizes they may have, included). A recipe document that lacks a
     // member raises ERecipeConversionError.
     TReceitaRestResult getReceita(const QString& aProductId, const QString& aVersion);
 
@@ -45,7 +46,8 @@ public:
 
     // Downloads one fileUri into aFileName (an absolute name or a repository file). With a size
     // above 0 it shows its progress and raises "¡¡Archivos ... Corrompido!!" when the file does
-    // not match aSHA1 (or aSHA256, when given). True when the transfer ran to its end.
+    // not match aSHA1 (or aSHA256, when given), or the transfer passed that size or its time
+    // limit for it. True when the transfer ran to its end.
     bool GetInetFileStream(const QString& aFileUri, const QString& aFileName, qint64 aFileSize,
                            const QString& aSHA1, const QString& aSHA256 = QString());
     bool GetInetArtefato(const TSQLArtefato& aArtefato, const QString& aFileName);

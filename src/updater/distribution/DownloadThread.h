@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <chrono>
 
 class QUrl;
 class THttpSession;
@@ -46,6 +47,9 @@ public:
     const QString& temporaryFile() const { return fTemporaryFile; }
     const QString& target() const { return fTarget; }
     const QString& digest() const { return fDigest; }
+    // Why the download failed, when it was for more than a bad transfer (more bytes than the
+    // recipe's size, the artefact's time limit); empty otherwise. Read after the task settled.
+    const QString& failureReason() const { return fFailureReason; }
     // Ends the task with status dsComplete when `fetched`, else dsError, and reports `finished`.
     void settle(bool fetched);
 
@@ -53,8 +57,9 @@ signals:
     void finished(TDownloadThread* task);
 
 private:
-    // One try: true when the artefact arrived whole with its digest.
-    bool transfer(THttpSession& session, const QUrl& url, THttpResult& result);
+    // One try, ended at `deadline`: true when the artefact arrived whole with its digest.
+    bool transfer(THttpSession& session, const QUrl& url,
+                  std::chrono::steady_clock::time_point deadline, THttpResult& result);
 
     std::atomic<qint64> ftotalBaixado{0};
     std::atomic<qint64> fContinuedFrom{0};
@@ -65,6 +70,7 @@ private:
     QString fTemporaryFile;
     QString fTarget;
     QString fDigest;
+    QString fFailureReason;
     std::atomic<TDownloadState> fStatus{TDownloadState::dsNone};
     QString fFullHost;
     QString fUrlDownload;

@@ -2,6 +2,9 @@
 
 #include "CurlLibrary.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <new>
 #include <openssl/ssl.h>
@@ -188,11 +191,15 @@ THttpSession::~THttpSession()
 }
 
 THttpResult THttpSession::get(const QUrl& url, const THttpContinuation& continuation,
-                              const THttpReceiver& receiver)
+                              const THttpReceiver& receiver, std::chrono::milliseconds timeLimit)
 {
     CURL* curl = static_cast<CURL*>(fHandle);
     const QByteArray address = url.toEncoded();
     api().setopt(curl, CURLOPT_URL, address.constData());
+    // A long holds 32 bits on Windows: about 24 days, longer than any download may take.
+    api().setopt(curl, CURLOPT_TIMEOUT_MS,
+                 static_cast<long>(std::clamp<qint64>(timeLimit.count(), 0,
+                                                      std::numeric_limits<std::int32_t>::max())));
     // A redirect may go from http to https, never from https back to http.
     api().setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR,
                  url.scheme() == QStringLiteral("https") ? "https" : "http,https");

@@ -48,8 +48,11 @@ public:
 
     // Streams the body of a successful GET to `receiver`, asking for the rest only when a
     // continuation is given; the bodies of redirects and of error answers are not passed on.
+    // The whole request ends after `timeLimit` (a passing failure), besides the transport's
+    // limits; zero: no such limit.
     THttpResult get(const QUrl& url, const THttpContinuation& continuation,
-                    const THttpReceiver& receiver);
+                    const THttpReceiver& receiver,
+                    std::chrono::milliseconds timeLimit = std::chrono::milliseconds::zero());
 
     const TTransportSettings& transport() const { return fTransport; }
 

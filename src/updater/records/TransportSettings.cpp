@@ -96,6 +96,17 @@ QNetworkRequest TTransportSettings::request(const QUrl& url) const
     return result;
 }
 
+std::chrono::milliseconds TTransportSettings::artefactTimeLimit(qint64 size) const
+{
+    // In floating point, so that no size a recipe may state overflows; a limit of thirty
+    // years is no limit anyway.
+    constexpr double longest = 1e12;
+    const double milliseconds = static_cast<double>(qMax<qint64>(0, size)) * 1000.0 /
+                                static_cast<double>(qMax<qint64>(1, artefactBytesPerSecond));
+    return artefactTimeAllowance +
+           std::chrono::milliseconds(static_cast<qint64>(qMin(milliseconds, longest)));
+}
+
 std::chrono::milliseconds TTransportSettings::retryDelay(int attempt,
                                                          std::chrono::seconds retryAfter) const
 {

@@ -34,6 +34,11 @@ struct TTransportSettings {
     // average over this long has stalled (a server that trickles counts as stalled too).
     std::chrono::milliseconds idleTimeout{60000};
     qint64 minimumBytesPerSecond = 128;
+    // An artefact's whole download, every try and the pauses between them included, ends once
+    // it took the time its recipe size needs at `artefactBytesPerSecond` plus
+    // `artefactTimeAllowance`, however steadily its bytes arrive.
+    qint64 artefactBytesPerSecond = 16 * 1024;
+    std::chrono::milliseconds artefactTimeAllowance{120000};
     // Redirects followed per request; one from https to http is always refused.
     int maximumRedirects = 10;
     // An artefact whose transfer fails for a passing reason (see THttpResult::transient) is
@@ -58,6 +63,8 @@ struct TTransportSettings {
     QNetworkProxy proxyFor(const QUrl& url) const;
     // A request to `url` with the agent name, the trusted certificates and the redirect policy.
     QNetworkRequest request(const QUrl& url) const;
+    // The time an artefact of `size` bytes may take in all (see artefactBytesPerSecond).
+    std::chrono::milliseconds artefactTimeLimit(qint64 size) const;
     // The pause before try `attempt` + 1, after try `attempt` failed.
     std::chrono::milliseconds retryDelay(int attempt, std::chrono::seconds retryAfter) const;
 };

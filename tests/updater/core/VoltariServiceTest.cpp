@@ -170,6 +170,34 @@ TEST_F(UpdateService, ATamperedFileThatCannotBeFetchedAgainFailsTheRun)
     EXPECT_FALSE(QFileInfo::exists(fRoot + QStringLiteral("repository/APP/lib/core.dll.sha1")));
 }
 
+// The stored rows are checked as a recipe from the service is: an artefact whose SHA-1 was
+// emptied would otherwise take whatever bytes come.
+TEST_F(UpdateService, AStoredArtefactWithoutAWellFormedDigestFailsThatArtefact)
+{
+    startService();
+    ASSERT_EQ(run().TipoExecucao(), TTPExecucao::tpeOk);
+    QDir(versionFolder()).removeRecursively();
+    const QString connection = QStringLiteral("emptying");
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        database.setDatabaseName(fRoot + QStringLiteral("boot/shared/Voltari.db3"));
+        ASSERT_TRUE(database.open());
+        QSqlQuery query(database);
+        ASSERT_TRUE(
+            query.exec(QStringLiteral("UPDATE Artefato SET sha1 = '' WHERE nome = 'readme'")));
+        ASSERT_EQ(query.numRowsAffected(), 1);
+    }
+    QSqlDatabase::removeDatabase(connection);
+
+    serviceDown();
+    const TRetornoExecucao outcome = run();
+    EXPECT_EQ(outcome.TipoExecucao(), TTPExecucao::tpeCorrompido);
+    EXPECT_TRUE(outcome.Mensagem().contains(
+        QStringLiteral("\r\n  readme *SHA1 ERROR! (la receta no trae un SHA-1 válido)\r\n")))
+        << outcome.Mensagem().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(versionFolder() + QStringLiteral("/readme.txt")));
+}
+
 TEST_F(UpdateService, WithoutARecipeAnywhereTheRunSaysSo)
 {
     serviceDown();

@@ -1,4 +1,5 @@
 #include "LocalHttpServer.h"
+#include "RecipeKey.h"
 #include "ReleasePublisher.h"
 #include "RunningProgram.h"
 #include "SizeLimitedFolder.h"
@@ -11,6 +12,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -182,14 +184,16 @@ TEST_F(Downloader, OneMissingArtefactShowsTheProgressOfOneTask)
     }
 }
 
-void cutAfterAKilobyte(httplib::Response& response)
+// Fewer bytes than the artefact has: more than its recipe size would end the transfer for
+// good, not as a cut.
+void cutAfterAFewBytes(httplib::Response& response)
 {
     response.set_content_provider(100000, "application/octet-stream",
                                   [](size_t offset, size_t, httplib::DataSink& sink) {
                                       if (offset > 0) {
                                           return false;
                                       }
-                                      const std::string part(1000, 'x');
+                                      const std::string part(5, 'x');
                                       sink.write(part.data(), part.size());
                                       return true;
                                   });
@@ -244,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
                               [](httplib::Response& response) {
                                   response.set_content("other bytes", "application/octet-stream");
                               }},
-                    FaultCase{"CutTransfer", cutAfterAKilobyte}),
+                    FaultCase{"CutTransfer", cutAfterAFewBytes}),
     [](const testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
 
 struct Sha256Case {
@@ -575,7 +579,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         RetryCase{"ServiceUnavailableTwice", 2, [](auto& r) { answerStatus(r, 503); }, 3, true},
         RetryCase{"BadGatewayOnce", 1, [](auto& r) { answerStatus(r, 502); }, 2, true},
-        RetryCase{"CutTwice", 2, cutAfterAKilobyte, 3, true},
+        RetryCase{"CutTwice", 2, cutAfterAFewBytes, 3, true},
         RetryCase{"TooManyRequestsWithRetryAfter", 1,
                   [](httplib::Response& response) {
                       answerStatus(response, 429);
@@ -776,5 +780,233 @@ TEST_F(DownloadContinuation, ACutTransferIsContinuedByTheNextTry)
     EXPECT_EQ(file->served.load(), file->body.size());
     expectCompleteRepository(receita);
 }
+
+const QString tooLarge = QStringLiteral("el servidor envió más bytes que el tamaño de la receta");
+
+TEST_F(DownloadContinuation, TheRestOfACutTransferMayNotPassTheRecipeSize)
+{
+    const auto file = serveContinuable();
+    file->cutAt = keptBytes;
+    const TReceitaRestResult receita = recipe();
+    fTransport.transferAttempts = 1;
+    ASSERT_EQ(sync(receita), QStringList{QStringLiteral("  brevant *SHA1 ERROR!")});
+    ASSERT_TRUE(QFileInfo::exists(partial()));
+
+    // The file on the site grew past the recipe's size under the same validator.
+    file->body.append(QByteArray(300 * 1024, 'x'));
+    file->ranges.clear();
+    fTransport.transferAttempts = 4;
+    EXPECT_EQ(sync(receita),
+              QStringList{QStringLiteral("  brevant *SHA1 ERROR! (") + tooLarge + u')'});
+    // Neither tried again nor asked for whole.
+    EXPECT_EQ(file->ranges, std::vector<std::string>{restOfTheFile});
+    EXPECT_EQ(allFiles(fRoot + QStringLiteral("repository/APP")),
+              (QStringList{QStringLiteral("lib/core.dll"), QStringLiteral("lib/core.sha1"),
+                           QStringLiteral("readme.sha1"), QStringLiteral("readme.txt")}));
+}
+
+// Serves APP/lib/core.dll (12 bytes in the recipe) as a test wants it, counting the requests
+// and the bytes the server got out. The server's thread outlives a test body: the handler
+// shares this with it.
+struct LibraryAnswer {
+    std::atomic_bool on{false};
+    std::atomic_int requests{0};
+    std::atomic<qint64> sent{0};
+};
+
+class DownloadBound : public Downloader {
+protected:
+    // Every request for the library is answered by `provide`, in chunks.
+    std::shared_ptr<LibraryAnswer>
+    serveLibrary(std::function<bool(LibraryAnswer&, size_t offset, httplib::DataSink&)> provide)
+    {
+        auto library = std::make_shared<LibraryAnswer>();
+        fServer.beforeRouting(
+            [library, provide](const httplib::Request& request, httplib::Response& response) {
+                if (!library->on || request.path != libraryPath) {
+                    return httplib::Server::HandlerResponse::Unhandled;
+                }
+                ++library->requests;
+                response.set_chunked_content_provider(
+                    "application/octet-stream",
+                    [library, provide](size_t offset, httplib::DataSink& sink) {
+                        return provide(*library, offset, sink);
+                    });
+                return httplib::Server::HandlerResponse::Handled;
+            });
+        fServer.start();
+        return library;
+    }
+
+    // The library failed with `reason` and left nothing in the repository; the other artefacts
+    // are in place.
+    void expectOnlyTheLibraryFailed(const TDownloadOutcome& outcome, const QString& reason) const
+    {
+        EXPECT_EQ(outcome.failures,
+                  QStringList{QStringLiteral("  core *SHA1 ERROR! (") + reason + u')'});
+        EXPECT_EQ(
+            allFiles(fRoot + QStringLiteral("repository")),
+            (QStringList{QStringLiteral("APP/brevant.exe"), QStringLiteral("APP/brevant.sha1"),
+                         QStringLiteral("APP/readme.sha1"), QStringLiteral("APP/readme.txt")}));
+    }
+
+    void expectTheSingleFileDownloadToFail(const TSQLArtefato& library) const
+    {
+        const QString target =
+            QString::fromStdString(makeTestFolder("single").string()) + QStringLiteral("/core.dll");
+        TClientRest client(serviceUrl(), nullptr, fTransport);
+        EXPECT_THROW(client.GetInetArtefato(library, target), std::runtime_error);
+        EXPECT_EQ(allFiles(QFileInfo(target).path()), QStringList());
+    }
+};
+
+TEST_F(DownloadBound, MoreBytesThanTheRecipeSizeEndTheTransferAtOnceForGood)
+{
+    constexpr qint64 block = 64 * 1024;
+    constexpr qint64 flood = 256 * 1024 * 1024;
+    const auto library =
+        serveLibrary([](LibraryAnswer& answer, size_t offset, httplib::DataSink& sink) {
+            if (static_cast<qint64>(offset) >= flood) {
+                sink.done();
+                return true;
+            }
+            const std::string bytes(block, 'x');
+            if (!sink.write(bytes.data(), bytes.size())) {
+                return false;
+            }
+            answer.sent += block;
+            return true;
+        });
+    const TReceitaRestResult receita = recipe();
+    library->on = true;
+
+    expectOnlyTheLibraryFailed(syncOutcome(receita), tooLarge);
+    EXPECT_EQ(library->requests.load(), 1);
+    // What the connection's buffers took before it was closed (the system's may hold tens of
+    // megabytes on loopback), not the whole flood.
+    EXPECT_LT(library->sent.load(), flood / 4);
+
+    library->sent = 0;
+    expectTheSingleFileDownloadToFail(receita.artefatos[1]);
+    EXPECT_EQ(library->requests.load(), 2);
+    EXPECT_LT(library->sent.load(), flood / 4);
+}
+
+TEST_F(DownloadBound, AnArtefactThatTricklesPastItsTimeLimitFails)
+{
+    // A byte every 150 ms passes the stall rule (at least 2 bytes a second over each second)
+    // but gives the 12 bytes in 1.8 s, far past the 300 ms that 12 bytes may take here.
+    fTransport.minimumBytesPerSecond = 2;
+    fTransport.idleTimeout = 1s;
+    fTransport.artefactTimeAllowance = 300ms;
+    const auto library =
+        serveLibrary([](LibraryAnswer& answer, size_t offset, httplib::DataSink& sink) {
+            static const std::string content = "core library";
+            if (offset >= content.size()) {
+                sink.done();
+                return true;
+            }
+            std::this_thread::sleep_for(150ms);
+            if (!sink.write(content.data() + offset, 1)) {
+                return false;
+            }
+            ++answer.sent;
+            return true;
+        });
+    const TReceitaRestResult receita = recipe();
+    library->on = true;
+
+    QElapsedTimer clock;
+    clock.start();
+    expectOnlyTheLibraryFailed(syncOutcome(receita),
+                               QStringLiteral("la descarga superó su tiempo límite"));
+    // The limit holds for all tries together.
+    EXPECT_EQ(library->requests.load(), 1);
+    EXPECT_LT(library->sent.load(), 12);
+
+    library->sent = 0;
+    expectTheSingleFileDownloadToFail(receita.artefatos[1]);
+    EXPECT_LT(library->sent.load(), 12);
+    EXPECT_LT(clock.elapsed(), 3000);
+}
+
+struct DigestFormCase {
+    const char* name;
+    // Changes the recipe's entry of APP/lib/core.dll, which carries both published digests.
+    std::function<void(TSQLArtefato&)> change;
+    bool keyConfigured;
+    // Empty: the library is fetched; else why its line says it failed.
+    QString refusal;
+};
+
+class DownloadDigestForm : public Downloader, public testing::WithParamInterface<DigestFormCase> {};
+
+TEST_P(DownloadDigestForm, AnArtefactWithoutWellFormedDigestsIsNeverFetched)
+{
+    std::atomic_int libraryRequests{0};
+    fServer.beforeRouting([&](const httplib::Request& request, httplib::Response&) {
+        if (request.path == libraryPath) {
+            ++libraryRequests;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    fServer.start();
+    TReceitaRestResult receita = recipe();
+    ASSERT_EQ(receita.artefatos.size(), 3);
+    ASSERT_EQ(receita.artefatos[1].sha256.size(), 64);
+    GetParam().change(receita.artefatos[1]);
+    const QString key = GetParam().keyConfigured
+                            ? makeRecipeKey(QString::fromStdString(makeTestFolder("keys").string()),
+                                            QStringLiteral("vendor"))
+                                  .publicKey
+                            : QString();
+
+    TFileManager manager;
+    TClientRest client(serviceUrl(), nullptr, fTransport, TRecipeSignature(key));
+    const TDownloadOutcome outcome = client.downloadFileThread(receita, manager);
+    if (GetParam().refusal.isEmpty()) {
+        EXPECT_EQ(outcome.failures, QStringList());
+        EXPECT_EQ(allFiles(fRoot + QStringLiteral("repository")), publishedRepository);
+    } else {
+        EXPECT_EQ(outcome.failures,
+                  QStringList{QStringLiteral("  core *SHA1 ERROR! (") + GetParam().refusal + u')'});
+        EXPECT_EQ(libraryRequests.load(), 0);
+        EXPECT_EQ(
+            allFiles(fRoot + QStringLiteral("repository")),
+            (QStringList{QStringLiteral("APP/brevant.exe"), QStringLiteral("APP/brevant.sha1"),
+                         QStringLiteral("APP/readme.sha1"), QStringLiteral("APP/readme.txt")}));
+    }
+}
+
+const QString badSha1 = QStringLiteral("la receta no trae un SHA-1 válido");
+const QString badSha256 = QStringLiteral("la receta no trae un SHA-256 válido");
+const QString noSha256 =
+    QStringLiteral("la receta no trae el SHA-256 que exige la clave de recetas");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DownloadDigestForm,
+    testing::Values(
+        DigestFormCase{"EmptySha1", [](TSQLArtefato& a) { a.sha1.clear(); }, false, badSha1},
+        DigestFormCase{"Sha1Of39Digits", [](TSQLArtefato& a) { a.sha1.chop(1); }, false, badSha1},
+        DigestFormCase{"Sha1Of41Digits", [](TSQLArtefato& a) { a.sha1 += u'0'; }, false, badSha1},
+        DigestFormCase{"Sha1WithANonHexadecimalDigit", [](TSQLArtefato& a) { a.sha1[39] = u'g'; },
+                       false, badSha1},
+        DigestFormCase{"Sha1WithABlank", [](TSQLArtefato& a) { a.sha1[0] = u' '; }, false, badSha1},
+        DigestFormCase{"Sha1InLowerCase", [](TSQLArtefato& a) { a.sha1 = a.sha1.toLower(); }, false,
+                       QString()},
+        DigestFormCase{"Sha256Of63Digits", [](TSQLArtefato& a) { a.sha256.chop(1); }, false,
+                       badSha256},
+        DigestFormCase{"Sha256WithANonHexadecimalDigit",
+                       [](TSQLArtefato& a) { a.sha256[10] = u'x'; }, false, badSha256},
+        DigestFormCase{"Sha256InUpperCase", [](TSQLArtefato& a) { a.sha256 = a.sha256.toUpper(); },
+                       false, QString()},
+        DigestFormCase{"Sha256MissingWithAKey", [](TSQLArtefato& a) { a.sha256.clear(); }, true,
+                       noSha256},
+        DigestFormCase{"Sha256MissingWithoutAKey", [](TSQLArtefato& a) { a.sha256.clear(); }, false,
+                       QString()},
+        DigestFormCase{"BothDigestsWithAKey", [](TSQLArtefato&) {}, true, QString()},
+        DigestFormCase{"NegativeSize", [](TSQLArtefato& a) { a.filesize = -1; }, false,
+                       QStringLiteral("la receta no trae un tamaño válido")}),
+    [](const testing::TestParamInfo<DigestFormCase>& info) { return info.param.name; });
 
 } // namespace

@@ -1,10 +1,12 @@
 #include "LocalHttpServer.h"
+#include "RecipeKey.h"
 #include "TestSandbox.h"
 #include "distribution/ClientRest.h"
 #include "distribution/RecipeJson.h"
 #include "distribution/StrUriParams.h"
 
 #include <QFile>
+#include <atomic>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -259,5 +261,90 @@ TEST_F(TlsRecipe, ASelfSignedServerIsRefusedUnlessItsCertificateIsConfigured)
     EXPECT_EQ(trusted.MensagemErroServidor, QString());
     EXPECT_EQ(trusted.artefatos.size(), 2);
 }
+
+struct OversizeCase {
+    const char* name;
+    // Whether the signature, not the recipe, is the large body.
+    bool signature;
+    // Whether the answer says its length before the body.
+    bool declaresLength;
+    // "{url}" stands for the recipe's URL.
+    QString refusal;
+};
+
+class OversizeBody : public testing::TestWithParam<OversizeCase> {};
+
+TEST_P(OversizeBody, IsRefusedWithoutBeingReadWhole)
+{
+    constexpr size_t flood = 256 * 1024 * 1024;
+    constexpr size_t block = 64 * 1024;
+    // The server's thread outlives this body.
+    const auto sent = std::make_shared<std::atomic<size_t>>(0);
+    const bool floodsSignature = GetParam().signature;
+    const bool declaresLength = GetParam().declaresLength;
+    LocalHttpServer server;
+    server.routes().Get(".*", [=](const httplib::Request& request, httplib::Response& response) {
+        const bool isSignature = request.path.ends_with(".sig");
+        if (isSignature != floodsSignature) {
+            response.set_content(recipeBody, "application/json");
+            return;
+        }
+        const auto provide = [sent](size_t offset, httplib::DataSink& sink) {
+            if (offset >= flood) {
+                sink.done();
+                return true;
+            }
+            const std::string blanks(block, ' ');
+            if (!sink.write(blanks.data(), blanks.size())) {
+                return false;
+            }
+            *sent += block;
+            return true;
+        };
+        if (declaresLength) {
+            response.set_content_provider(
+                flood, "application/json",
+                [provide](size_t offset, size_t, httplib::DataSink& sink) {
+                    return provide(offset, sink);
+                });
+        } else {
+            response.set_chunked_content_provider("application/json", provide);
+        }
+    });
+    server.start();
+    const QString key = floodsSignature
+                            ? makeRecipeKey(QString::fromStdString(makeTestFolder("keys").string()),
+                                            QStringLiteral("vendor"))
+                                  .publicKey
+                            : QString();
+    TTransportSettings transport;
+    transport.proxy = QNetworkProxy(QNetworkProxy::NoProxy);
+    TClientRest client(base(server), nullptr, transport, TRecipeSignature(key));
+
+    const TReceitaRestResult result =
+        client.getReceita(QStringLiteral("BREVANT"), QStringLiteral("1.2"));
+    QString expected = GetParam().refusal;
+    expected.replace(QStringLiteral("{url}"),
+                     base(server) + QStringLiteral("voltariinterno/receita/BREVANT/1.2"));
+    // Compared as a whole, printed in part: a body read whole would fill the report.
+    EXPECT_TRUE(result.MensagemErroServidor == expected)
+        << result.MensagemErroServidor.left(300).toStdString();
+    EXPECT_TRUE(result.artefatos.isEmpty());
+    // What the connection's buffers took before it was closed (the system's may hold tens of
+    // megabytes on loopback), not the whole body.
+    EXPECT_LT(sent->load(), flood / 4);
+}
+
+const QString recipeTooLarge = QStringLiteral("La receta pasa del tamaño máximo de 512 KB: {url}");
+const QString signatureTooLarge =
+    QStringLiteral("La firma de la receta pasa del tamaño máximo de 4 KB: {url}.sig");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OversizeBody,
+    testing::Values(OversizeCase{"RecipeWithItsLength", false, true, recipeTooLarge},
+                    OversizeCase{"RecipeInChunks", false, false, recipeTooLarge},
+                    OversizeCase{"SignatureWithItsLength", true, true, signatureTooLarge},
+                    OversizeCase{"SignatureInChunks", true, false, signatureTooLarge}),
+    [](const testing::TestParamInfo<OversizeCase>& info) { return info.param.name; });
 
 } // namespace
