@@ -846,8 +846,8 @@ protected:
                   QStringList{QStringLiteral("  core *SHA1 ERROR! (") + reason + u')'});
         EXPECT_EQ(
             allFiles(fRoot + QStringLiteral("repository")),
-            (QStringList{QStringLiteral("APP/brevant.exe"), QStringLiteral("APP/brevant.sha1"),
-                         QStringLiteral("APP/readme.sha1"), QStringLiteral("APP/readme.txt")}));
+            (QStringList{QStringLiteral("APP/brevant.exe"), QStringLiteral("APP/brevant.exe.sha1"),
+                         QStringLiteral("APP/readme.txt"), QStringLiteral("APP/readme.txt.sha1")}));
     }
 
     void expectTheSingleFileDownloadToFail(const TSQLArtefato& library) const
@@ -973,8 +973,8 @@ TEST_P(DownloadDigestForm, AnArtefactWithoutWellFormedDigestsIsNeverFetched)
         EXPECT_EQ(libraryRequests.load(), 0);
         EXPECT_EQ(
             allFiles(fRoot + QStringLiteral("repository")),
-            (QStringList{QStringLiteral("APP/brevant.exe"), QStringLiteral("APP/brevant.sha1"),
-                         QStringLiteral("APP/readme.sha1"), QStringLiteral("APP/readme.txt")}));
+            (QStringList{QStringLiteral("APP/brevant.exe"), QStringLiteral("APP/brevant.exe.sha1"),
+                         QStringLiteral("APP/readme.txt"), QStringLiteral("APP/readme.txt.sha1")}));
     }
 }
 
