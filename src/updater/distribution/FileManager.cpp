@@ -3,6 +3,7 @@
 #include "SHA1.h"
 #include "platform/FileAccess.h"
 #include "shared/FileCopy.h"
+#include "shared/NewFiles.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -184,17 +185,19 @@ void TFileManager::createOrUpdateFileSHA1(const QString& aSHA1FileUri,
     // The new companion takes the old one's place in one step, on the disk: callers write it
     // only once its artefact is in place on the disk, so no power cut leaves a companion that
     // vouches for a cut file.
-    const QString temporary = companion + QStringLiteral(".new");
-    QFile file(temporary);
+    QFile file;
     QString error;
     // The folder normally exists (it holds the artefact); it is made only when it does not.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    QString temporary = openUniqueFile(file, companion + QStringLiteral(".new"), &error);
+    if (temporary.isEmpty()) {
         QDir().mkpath(QFileInfo(companion).path());
+        temporary = openUniqueFile(file, companion + QStringLiteral(".new"), &error);
     }
-    if ((!file.isOpen() && !file.open(QIODevice::WriteOnly | QIODevice::Truncate)) ||
-        file.write(aContent.toUtf8()) < 0 || (file.close(), file.error() != QFileDevice::NoError)) {
-        file.remove();
-        throw ioError(companion + QStringLiteral(": ") + file.errorString());
+    if (temporary.isEmpty() || file.write(aContent.toUtf8()) < 0 ||
+        (file.close(), file.error() != QFileDevice::NoError)) {
+        QFile::remove(temporary);
+        throw ioError(companion + QStringLiteral(": ") +
+                      (temporary.isEmpty() ? error : file.errorString()));
     }
     if (!replaceFile(temporary, companion, &error)) {
         throw ioError(error);

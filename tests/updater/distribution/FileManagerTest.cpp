@@ -281,6 +281,34 @@ TEST_F(FileManager, CompanionIsWrittenBesideTheFileAndSharedByExtension)
               QStringLiteral("/r/v1.2/NOEXT.sha1"));
 }
 
+// Another user of a shared installation plants links under the names a companion and a copy
+// into the version folder were once written to first: what they lead to stays as it was.
+TEST_F(FileManager, LinksPlantedUnderTemporaryNamesLeadNowhere)
+{
+    TFileManager manager;
+    manager.createRootVersionPath(QStringLiteral("10.2"));
+    const QString victim = fRoot + QStringLiteral("outside/victim.txt");
+    writeTestFile(victim, "victim");
+    const QString artefact = manager.getFullFileName(QStringLiteral("APP/tool.dll"));
+    writeTestFile(artefact, "abc");
+    ASSERT_TRUE(
+        QFile::link(victim, TFileManager::companionPath(artefact) + QStringLiteral(".new")));
+    ASSERT_TRUE(QFile::link(victim, manager.versionPath() + QStringLiteral("tool.dll.copying")));
+
+    manager.createOrUpdateFileSHA1(QStringLiteral("APP/tool.dll"));
+    QString from = QStringLiteral("APP/tool.dll");
+    QString to = QStringLiteral("tool.dll");
+    manager.copyFileToVersion(from, to);
+
+    EXPECT_EQ(readTestFile(victim), "victim");
+    EXPECT_FALSE(QFileInfo(TFileManager::companionPath(artefact)).isSymLink());
+    EXPECT_TRUE(
+        manager.isValidCheckSumSHA1(QStringLiteral("APP/tool.dll"),
+                                    QStringLiteral("A9993E364706816ABA3E25717850C26C9CD0D89D")));
+    EXPECT_FALSE(QFileInfo(to).isSymLink());
+    EXPECT_EQ(readTestFile(to), "abc");
+}
+
 TEST_F(FileManager, CopyToVersionNamesBothFilesAndAMissingSourceLeavesNoTarget)
 {
     TFileManager manager;

@@ -224,6 +224,25 @@ TEST_F(Housekeeping, AFolderThatCannotBeTakenAwayWholeStaysWhole)
     EXPECT_EQ(readTestFile(boot(held) + QStringLiteral("/brevant.exe")), "client");
 }
 
+// Boot is shared: another user may plant links in a folder on its way out, and a link under the
+// name it would be set aside as. The folder goes all the same; what the links lead to stays.
+TEST_F(Housekeeping, AFolderGoesWithoutFollowingLinksPlantedInOrBesideIt)
+{
+    const QString older = QStringLiteral("10.0.0.1");
+    handedOver(older);
+    const QString outside = fWork + QStringLiteral("/outside");
+    writeTestFile(outside + QStringLiteral("/victim.txt"), "victim");
+    ASSERT_TRUE(QFile::link(outside, boot(older) + QStringLiteral("/lib")));
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/victim.txt"),
+                            boot(older) + QStringLiteral("/victim.txt")));
+    ASSERT_TRUE(QFile::link(outside, boot(older) + QStringLiteral(".borrando")));
+
+    EXPECT_EQ(runFor(1).versions, 1);
+    EXPECT_FALSE(QFileInfo::exists(boot(older)));
+    EXPECT_EQ(readTestFile(outside + QStringLiteral("/victim.txt")), "victim");
+    EXPECT_EQ(QDir(outside).entryList(QDir::Files), QStringList{QStringLiteral("victim.txt")});
+}
+
 TEST_F(Housekeeping, RepositoryFilesGoWhenNoRecipeListsThem)
 {
     const QString previous = QStringLiteral("10.1.0.1");
