@@ -44,9 +44,19 @@ bool TArtefactSink::open(const QString& target, const QString& expectedSha1,
 {
     start(target, expectedSha1, expectedSha256);
     QFile::remove(validatorFile());
-    QFile::remove(keptFile());
-    fTemporaryPath = openUniqueFile(fTemporary, keptFile());
-    return !fTemporaryPath.isEmpty();
+    // Made new under a name of its own, then given the name a later run looks for: a rename
+    // replaces a link there, never what it leads to.
+    const QString made = openUniqueFile(fTemporary, keptFile());
+    if (made.isEmpty()) {
+        return false;
+    }
+    if (!platform::renameReplacing(made.toStdString(), keptFile().toStdString())) {
+        fTemporary.close();
+        QFile::remove(made);
+        return false;
+    }
+    fTemporaryPath = keptFile();
+    return true;
 }
 
 bool TArtefactSink::openToContinue(const QString& target, const QString& expectedSha1,
@@ -129,17 +139,12 @@ void TArtefactSink::keepValidator()
     if (fValidatorOnDisk || fValidator.isEmpty()) {
         return;
     }
-    // Both are made under names of their own and then take the names a later run looks for; a
-    // rename replaces a link there, never what it leads to.
-    if (fTemporaryPath != keptFile() &&
-        platform::renameReplacing(fTemporaryPath.toStdString(), keptFile().toStdString())) {
-        fTemporaryPath = keptFile();
-    }
+    // Made like the temporary file (see open).
     QFile tag;
     const QString tagPath = openUniqueFile(tag, validatorFile());
     const bool written = !tagPath.isEmpty() && tag.write(fValidator) == fValidator.size() &&
                          (tag.close(), tag.error() == QFileDevice::NoError);
-    if (fTemporaryPath == keptFile() && written &&
+    if (written &&
         platform::renameReplacing(tagPath.toStdString(), validatorFile().toStdString())) {
         fValidatorOnDisk = true;
     } else {

@@ -7,8 +7,8 @@
 #include <QString>
 #include <atomic>
 
-// Receives the bytes of one download. They go to a new temporary file beside the target, under a
-// name of its own (the folder may be shared with other users, who could plant links), and
+// Receives the bytes of one download. They go to a temporary file beside the target, made new
+// (the folder may be shared with other users, who could plant links under its name), and
 // through SHA-1 (and SHA-256 when one is expected) as they arrive; the temporary file replaces
 // the target only when the transfer ended and the expected digests match. Otherwise it is removed
 // and the target stays as it was, except the part of a cut transfer that can be continued (see

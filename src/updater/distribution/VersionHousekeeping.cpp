@@ -63,7 +63,8 @@ bool isRealFolder(const QFileInfo& entry)
     return entry.isDir() && !entry.isSymLink() && !entry.isJunction();
 }
 
-// A name under which an unfinished download (or its validator) of another run may wait.
+// A name under which an unfinished download (or its validator) of another run may wait, or be
+// made before it takes that name.
 bool isPartialDownload(const QString& file)
 {
     return file.endsWith(partialSuffix) || file.endsWith(validatorSuffix) ||
