@@ -9,6 +9,9 @@
 #include <iterator>
 #include <set>
 #include <system_error>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -24,6 +27,15 @@ std::string contentOf(const fs::path& file)
 // the right to make one only to some users: an empty answer, the reason otherwise.
 std::string plantLink(const fs::path& target, const fs::path& link)
 {
+#ifdef _WIN32
+    // The C++ library of MinGW makes no links.
+    const DWORD kind = (fs::is_directory(target) ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) |
+                       SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
+    if (CreateSymbolicLinkW(link.wstring().c_str(), target.wstring().c_str(), kind) == 0) {
+        return "cannot make a link here: error " + std::to_string(GetLastError());
+    }
+    return {};
+#else
     std::error_code failure;
     if (fs::is_directory(target)) {
         fs::create_directory_symlink(target, link, failure);
@@ -31,6 +43,7 @@ std::string plantLink(const fs::path& target, const fs::path& link)
         fs::create_symlink(target, link, failure);
     }
     return failure ? "cannot make a link here: " + failure.message() : std::string();
+#endif
 }
 
 #define PLANT_LINK(target, link)                                                                   \
@@ -75,9 +88,15 @@ TEST(NoLinkFiles, AFileMadeInPlaceOfALinkLeavesWhatItLedToUntouched)
 {
     const Victim victim("replacing");
     const fs::path folder = makeTestFolder("replacing");
-    PLANT_LINK(victim.file, folder / "core.sha1.new");
-
+    std::ofstream(folder / "core.sha1.new", std::ios::binary) << "a longer former content";
     std::string error;
+    const int former = platform::createReplacingFile((folder / "core.sha1.new").string(), &error);
+    ASSERT_GE(former, 0) << error;
+    EXPECT_TRUE(platform::closeFile(former));
+    EXPECT_EQ(contentOf(folder / "core.sha1.new"), "");
+    fs::remove(folder / "core.sha1.new");
+
+    PLANT_LINK(victim.file, folder / "core.sha1.new");
     const int fd = platform::createReplacingFile((folder / "core.sha1.new").string(), &error);
     ASSERT_GE(fd, 0) << error;
     EXPECT_TRUE(platform::writeAll(fd, "digest"));
@@ -101,27 +120,26 @@ TEST(NoLinkFiles, OnlyAPlainFileWithOneNameIsOpened)
     const fs::path folder = makeTestFolder("plain");
     std::ofstream(folder / "core.dll.download", std::ios::binary) << "kept";
     fs::create_directories(folder / "folder.download");
-    PLANT_LINK(victim.file, folder / "link.download");
-    std::error_code failure;
-    fs::create_hard_link(victim.file, folder / "second-name.download", failure);
-
-    for (const bool forWriting : {false, true}) {
-        std::string error;
-        const int fd =
-            platform::openPlainFile((folder / "core.dll.download").string(), forWriting, &error);
-        EXPECT_GE(fd, 0) << error;
-        EXPECT_TRUE(fd < 0 || platform::closeFile(fd));
-        for (const char* refused :
-             {"link.download", "folder.download", "missing.download", "second-name.download"}) {
-            if (std::string(refused) == "second-name.download" && failure) {
-                continue;
+    fs::create_hard_link(victim.file, folder / "second-name.download");
+    const auto refuses = [&](std::initializer_list<const char*> refused) {
+        for (const bool forWriting : {false, true}) {
+            std::string error;
+            const int fd = platform::openPlainFile((folder / "core.dll.download").string(),
+                                                   forWriting, &error);
+            EXPECT_GE(fd, 0) << error;
+            EXPECT_TRUE(fd < 0 || platform::closeFile(fd));
+            for (const char* name : refused) {
+                error.clear();
+                EXPECT_LT(platform::openPlainFile((folder / name).string(), forWriting, &error), 0)
+                    << name;
+                EXPECT_NE(error.find(name), std::string::npos) << error;
             }
-            error.clear();
-            EXPECT_LT(platform::openPlainFile((folder / refused).string(), forWriting, &error), 0)
-                << refused;
-            EXPECT_NE(error.find(refused), std::string::npos) << error;
         }
-    }
+    };
+    refuses({"folder.download", "missing.download", "second-name.download"});
+
+    PLANT_LINK(victim.file, folder / "link.download");
+    refuses({"link.download"});
     EXPECT_TRUE(victim.untouched());
 }
 
@@ -131,13 +149,17 @@ TEST(NoLinkFiles, RemovesAFileBelowAFolderButNotThroughALink)
     const fs::path base = makeTestFolder("below");
     fs::create_directories(base / "lib" / "deep");
     std::ofstream(base / "lib" / "deep" / "report.dll", std::ios::binary) << "x";
-    PLANT_LINK(victim.folder, base / "swapped");
-    PLANT_LINK(victim.file, base / "lib" / "victim.txt");
 
     std::string error;
     EXPECT_TRUE(platform::removeFileBelow(base.string(), "lib/deep/report.dll", &error)) << error;
     EXPECT_FALSE(fs::exists(base / "lib" / "deep" / "report.dll"));
     EXPECT_TRUE(platform::removeFileBelow(base.string(), "lib/deep/missing.dll", &error)) << error;
+    EXPECT_FALSE(
+        platform::removeFileBelow(base.string(), "lib/../../below-outside/victim.txt", &error));
+    EXPECT_TRUE(victim.untouched());
+
+    PLANT_LINK(victim.folder, base / "swapped");
+    PLANT_LINK(victim.file, base / "lib" / "victim.txt");
     // A link as the file goes itself; a link as a folder on the way is refused.
     EXPECT_TRUE(platform::removeFileBelow(base.string(), "lib/victim.txt", &error)) << error;
     EXPECT_FALSE(fs::is_symlink(base / "lib" / "victim.txt"));
@@ -151,18 +173,24 @@ TEST(NoLinkFiles, RemovesATreeWithoutFollowingTheLinksInIt)
 {
     const Victim victim("tree");
     const fs::path tree = makeTestFolder("tree") / "10.8.0.1";
-    fs::create_directories(tree / "lib" / "deep");
-    std::ofstream(tree / "lib" / "deep" / "report.dll", std::ios::binary) << "x";
-    std::ofstream(tree / "brevant.exe", std::ios::binary) << "x";
-    fs::permissions(tree / "brevant.exe", fs::perms::owner_read, fs::perm_options::replace);
-    PLANT_LINK(victim.folder, tree / "lib" / "outside");
-    PLANT_LINK(victim.file, tree / "victim.txt");
-
+    const auto makeTree = [&] {
+        fs::create_directories(tree / "lib" / "deep");
+        std::ofstream(tree / "lib" / "deep" / "report.dll", std::ios::binary) << "x";
+        std::ofstream(tree / "brevant.exe", std::ios::binary) << "x";
+        fs::permissions(tree / "brevant.exe", fs::perms::owner_read, fs::perm_options::replace);
+    };
+    makeTree();
     std::string error;
     EXPECT_TRUE(platform::removeTree(tree.string(), &error)) << error;
     EXPECT_FALSE(fs::exists(fs::symlink_status(tree)));
-    EXPECT_TRUE(victim.untouched());
     EXPECT_TRUE(platform::removeTree(tree.string(), &error)) << error;
+
+    makeTree();
+    PLANT_LINK(victim.folder, tree / "lib" / "outside");
+    PLANT_LINK(victim.file, tree / "victim.txt");
+    EXPECT_TRUE(platform::removeTree(tree.string(), &error)) << error;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(tree)));
+    EXPECT_TRUE(victim.untouched());
 
     // A folder that is itself a link goes as the link.
     const fs::path swapped = tree.parent_path() / "10.8.0.2";
