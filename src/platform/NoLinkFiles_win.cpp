@@ -273,7 +273,15 @@ bool removeFileBelow(const std::string& base, const std::string& relative, std::
     held.emplace_back(openFolder(path, true));
     for (std::size_t i = 0;; ++i) {
         if (!held.back().valid()) {
-            return isMissing(GetLastError()) || refuse(error, path);
+            // Only a name that is not there at all means the file is gone already: a link the
+            // system would not open as a folder is there.
+            const DWORD code = GetLastError();
+            if (isMissing(code) &&
+                GetFileAttributesW(widen(path).c_str()) == INVALID_FILE_ATTRIBUTES) {
+                return true;
+            }
+            SetLastError(code);
+            return refuse(error, path);
         }
         path += "/" + parts[i];
         if (i + 1 == parts.size()) {

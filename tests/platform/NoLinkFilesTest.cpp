@@ -34,6 +34,11 @@ std::string plantLink(const fs::path& target, const fs::path& link)
     if (CreateSymbolicLinkW(link.wstring().c_str(), target.wstring().c_str(), kind) == 0) {
         return "cannot make a link here: error " + std::to_string(GetLastError());
     }
+    // Wine answers that it made the link, but then shows nothing under its name.
+    const DWORD made = GetFileAttributesW(link.wstring().c_str());
+    if (made == INVALID_FILE_ATTRIBUTES || (made & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        return "the link made here is not seen as one: error " + std::to_string(GetLastError());
+    }
     return {};
 #else
     std::error_code failure;
