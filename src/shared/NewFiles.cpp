@@ -1,5 +1,6 @@
 #include "NewFiles.h"
 
+#include "platform/DurableFiles.h"
 #include "platform/NoLinkFiles.h"
 
 #include <string>
@@ -39,4 +40,35 @@ bool openPlainFile(QFile& file, const QString& path, bool forWriting)
     const int descriptor = platform::openPlainFile(path.toStdString(), forWriting);
     return descriptor >= 0 &&
            openOn(file, descriptor, forWriting ? QIODevice::ReadWrite : QIODevice::ReadOnly);
+}
+
+bool writeFileReplacing(const QString& target, const QByteArray& bytes, TDurability durability,
+                        QString* error)
+{
+    QFile file;
+    const QString temporary = openUniqueFile(file, target, error);
+    if (temporary.isEmpty()) {
+        return false;
+    }
+    const bool written =
+        file.write(bytes) == bytes.size() && (file.close(), file.error() == QFileDevice::NoError);
+    if (!written) {
+        if (error != nullptr) {
+            *error = target + QStringLiteral(": ") + file.errorString();
+        }
+        QFile::remove(temporary);
+        return false;
+    }
+    if (durability == TDurability::OnDisk) {
+        return replaceFile(temporary, target, error);
+    }
+    std::string reason;
+    if (!platform::renameReplacing(temporary.toStdString(), target.toStdString(), &reason)) {
+        if (error != nullptr) {
+            *error = QString::fromStdString(reason);
+        }
+        QFile::remove(temporary);
+        return false;
+    }
+    return true;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "FileCopy.h"
+
+#include <QByteArray>
 #include <QFile>
 #include <QString>
 
@@ -13,3 +16,10 @@ QString openUniqueFile(QFile& file, const QString& prefix, QString* error = null
 // Opens `file` on the existing file at `path` only when it is a plain file with no other name
 // (no link, junction or hard link); for reading and writing when `forWriting`.
 bool openPlainFile(QFile& file, const QString& path, bool forWriting);
+
+// Writes `bytes` to a new file beside `target` (see openUniqueFile), which then takes the
+// target's place in one step (on the disk, OnDisk, as replaceFile). A link at the target is
+// replaced, never written through (QSaveFile writes to what a link leads to). False, with the
+// reason in `error`, when the file could not be written or put in place.
+bool writeFileReplacing(const QString& target, const QByteArray& bytes, TDurability durability,
+                        QString* error = nullptr);

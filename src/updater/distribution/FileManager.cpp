@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringConverter>
 #include <algorithm>
 #include <stdexcept>
@@ -257,9 +256,9 @@ void TFileManager::writeRepositoryFile(const QByteArray& data, const QString& fi
         return;
     }
     QDir().mkpath(QFileInfo(target).path());
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        throw ioError(target + QStringLiteral(": ") + file.errorString());
+    QString error;
+    if (!writeFileReplacing(target, data, TDurability::OnDisk, &error)) {
+        throw ioError(error);
     }
 }
 

@@ -6,12 +6,12 @@
 #include "platform/NoLinkFiles.h"
 #include "platform/Processes.h"
 #include "shared/LaunchIdentity.h"
+#include "shared/NewFiles.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 #include <algorithm>
 #include <vector>
@@ -106,11 +106,8 @@ TVersionHousekeeping::TVersionHousekeeping(const TFileManager& files, int versio
 
 void TVersionHousekeeping::markUsed(const QString& versionFolder) const
 {
-    QSaveFile marker(QDir(versionFolder).filePath(lastUseFileName));
-    if (marker.open(QIODevice::WriteOnly)) {
-        marker.write(fClock().toUTC().toString(Qt::ISODateWithMs).toUtf8());
-        marker.commit();
-    }
+    writeFileReplacing(QDir(versionFolder).filePath(lastUseFileName),
+                       fClock().toUTC().toString(Qt::ISODateWithMs).toUtf8(), TDurability::Cached);
 }
 
 TVersionHousekeeping::Outcome TVersionHousekeeping::run(const QString& currentFolder,

@@ -307,6 +307,14 @@ TEST_F(FileManager, LinksPlantedUnderTemporaryNamesLeadNowhere)
                                     QStringLiteral("A9993E364706816ABA3E25717850C26C9CD0D89D")));
     EXPECT_FALSE(QFileInfo(to).isSymLink());
     EXPECT_EQ(readTestFile(to), "abc");
+
+    // A file written into the repository whole takes the place of a link at its name.
+    const QString written = manager.getFullFileName(QStringLiteral("APP/tool.ini"));
+    ASSERT_TRUE(QFile::link(victim, written));
+    manager.copyFileToRepository("ini", QStringLiteral("APP/tool.ini"));
+    EXPECT_EQ(readTestFile(victim), "victim");
+    EXPECT_FALSE(QFileInfo(written).isSymLink());
+    EXPECT_EQ(readTestFile(written), "ini");
 }
 
 TEST_F(FileManager, CopyToVersionNamesBothFilesAndAMissingSourceLeavesNoTarget)
