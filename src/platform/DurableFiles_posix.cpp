@@ -1,4 +1,5 @@
 #include "DurableFiles.h"
+#include "NoLinkFiles.h"
 
 #include <algorithm>
 #include <atomic>
@@ -156,9 +157,9 @@ bool flushEachInParallel(const std::vector<std::string>& paths, int flags, std::
 
 bool writeFile(const std::string& path, const std::string& bytes, std::string* error)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = createReplacingFile(path, error);
     if (fd < 0) {
-        return fail(error, path, errno);
+        return false;
     }
     std::size_t written = 0;
     while (written < bytes.size()) {

@@ -1,6 +1,8 @@
 #include "DurableFiles.h"
+#include "NoLinkFiles.h"
 #include "WideText.h"
 
+#include <io.h>
 #include <windows.h>
 
 namespace platform {
@@ -68,17 +70,17 @@ bool writeFilesToDisk(const std::vector<std::pair<std::string, std::string>>& fi
                       std::string* error)
 {
     for (const auto& [path, bytes] : files) {
-        const HANDLE file = CreateFileW(widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
-                                        nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE) {
-            return fail(error, path);
+        const int fd = createReplacingFile(path, error);
+        if (fd < 0) {
+            return false;
         }
+        const auto file = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
         DWORD written = 0;
         const bool done = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
                                     nullptr) != 0 &&
                           written == bytes.size() && FlushFileBuffers(file) != 0;
         const bool result = done || fail(error, path);
-        CloseHandle(file);
+        closeFile(fd);
         if (!result) {
             return false;
         }

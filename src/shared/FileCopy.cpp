@@ -1,5 +1,6 @@
 #include "FileCopy.h"
 
+#include "NewFiles.h"
 #include "platform/DurableFiles.h"
 #include "platform/ExecutableFiles.h"
 
@@ -74,10 +75,11 @@ bool copyFileReplacing(const QString& source, const QString& target, QString* er
     if (!in.open(QIODevice::ReadOnly)) {
         return fail(error, source + QStringLiteral(": ") + in.errorString());
     }
-    const QString temporary = target + QStringLiteral(".copying");
-    QFile out(temporary);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        return fail(error, target + QStringLiteral(": ") + out.errorString());
+    QFile out;
+    QString notMade;
+    const QString temporary = openUniqueFile(out, target + QStringLiteral(".copying"), &notMade);
+    if (temporary.isEmpty()) {
+        return fail(error, target + QStringLiteral(": ") + notMade);
     }
     constexpr qint64 blockSize = 256 * 1024;
     while (!in.atEnd()) {
@@ -85,7 +87,7 @@ bool copyFileReplacing(const QString& source, const QString& target, QString* er
         if (block.isEmpty() || out.write(block) != block.size()) {
             const QString reason =
                 in.error() != QFileDevice::NoError ? in.errorString() : out.errorString();
-            out.remove();
+            QFile::remove(temporary);
             return fail(error, target + QStringLiteral(": ") + reason);
         }
         if (check != nullptr) {
@@ -94,7 +96,7 @@ bool copyFileReplacing(const QString& source, const QString& target, QString* er
     }
     out.close();
     if (out.error() != QFileDevice::NoError) {
-        out.remove();
+        QFile::remove(temporary);
         return fail(error, target + QStringLiteral(": ") + out.errorString());
     }
     if (QString reason; check != nullptr && !check->accepts(reason)) {
@@ -105,10 +107,10 @@ bool copyFileReplacing(const QString& source, const QString& target, QString* er
     // for the flush.
     const bool onDisk = durability == TDurability::OnDisk;
     if (onDisk && !flushFile(temporary, error)) {
-        out.remove();
+        QFile::remove(temporary);
         return false;
     }
-    out.setPermissions(in.permissions());
+    QFile::setPermissions(temporary, in.permissions());
     if (!moveIntoPlace(temporary, target, error,
                        onDisk ? platform::renameDurably : platform::renameReplacing)) {
         return false;

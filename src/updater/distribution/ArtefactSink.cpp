@@ -2,6 +2,7 @@
 
 #include "platform/DurableFiles.h"
 #include "shared/FileCopy.h"
+#include "shared/NewFiles.h"
 
 #include <QFileInfo>
 #include <QStorageInfo>
@@ -36,7 +37,7 @@ void TArtefactSink::start(const QString& target, const QString& expectedSha1,
     fDiskFull = false;
     fSizeLimit = -1;
     fOversize = false;
-    fTemporary.setFileName(target + QStringLiteral(".download"));
+    fTemporaryPath.clear();
     fHash.Init(!fExpectedSha256.isEmpty());
 }
 
@@ -45,7 +46,19 @@ bool TArtefactSink::open(const QString& target, const QString& expectedSha1,
 {
     start(target, expectedSha1, expectedSha256);
     QFile::remove(validatorFile());
-    return fTemporary.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    // Made new under a name of its own, then given the name a later run looks for: a rename
+    // replaces a link there, never what it leads to.
+    const QString made = openUniqueFile(fTemporary, keptFile());
+    if (made.isEmpty()) {
+        return false;
+    }
+    if (!platform::renameReplacing(made.toStdString(), keptFile().toStdString())) {
+        fTemporary.close();
+        QFile::remove(made);
+        return false;
+    }
+    fTemporaryPath = keptFile();
+    return true;
 }
 
 bool TArtefactSink::openToContinue(const QString& target, const QString& expectedSha1,
@@ -58,8 +71,8 @@ bool TArtefactSink::openToContinue(const QString& target, const QString& expecte
 bool TArtefactSink::takeUpKeptBytes(qint64 expectedSize)
 {
     // Without a digest to check the whole file against, kept bytes are never trusted.
-    QFile tag(validatorFile());
-    if (fExpectedSha1.isEmpty() || !tag.open(QIODevice::ReadOnly)) {
+    QFile tag;
+    if (fExpectedSha1.isEmpty() || !openPlainFile(tag, validatorFile(), false)) {
         return false;
     }
     const QByteArray validator = tag.readAll().trimmed();
@@ -67,9 +80,14 @@ bool TArtefactSink::takeUpKeptBytes(qint64 expectedSize)
     // It goes into a request header as it stands.
     const bool printable = std::all_of(validator.begin(), validator.end(),
                                        [](char c) { return c >= 0x20 && c < 0x7f; });
-    const qint64 kept = QFileInfo(fTemporary.fileName()).size();
-    if (validator.isEmpty() || !printable || kept <= 0 ||
-        (expectedSize > 0 && kept >= expectedSize) || !fTemporary.open(QIODevice::ReadWrite)) {
+    // Only a plain file is taken up: a link planted under the name would have this process
+    // write to what it leads to. Its bytes are hashed whole, so their origin does not matter.
+    if (validator.isEmpty() || !printable || !openPlainFile(fTemporary, keptFile(), true)) {
+        return false;
+    }
+    const qint64 kept = fTemporary.size();
+    if (kept <= 0 || (expectedSize > 0 && kept >= expectedSize)) {
+        fTemporary.close();
         return false;
     }
     QByteArray block(hashReadSize, Qt::Uninitialized);
@@ -82,6 +100,7 @@ bool TArtefactSink::takeUpKeptBytes(qint64 expectedSize)
         fHash.Update(block.constData(), count);
         hashed += count;
     }
+    fTemporaryPath = keptFile();
     fValidator = validator;
     fValidatorOnDisk = true;
     fContinuesFrom = kept;
@@ -122,12 +141,16 @@ void TArtefactSink::keepValidator()
     if (fValidatorOnDisk || fValidator.isEmpty()) {
         return;
     }
-    QFile tag(validatorFile());
-    if (tag.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-        tag.write(fValidator) == fValidator.size()) {
+    // Made like the temporary file (see open).
+    QFile tag;
+    const QString tagPath = openUniqueFile(tag, validatorFile());
+    const bool written = !tagPath.isEmpty() && tag.write(fValidator) == fValidator.size() &&
+                         (tag.close(), tag.error() == QFileDevice::NoError);
+    if (written &&
+        platform::renameReplacing(tagPath.toStdString(), validatorFile().toStdString())) {
         fValidatorOnDisk = true;
     } else {
-        tag.remove();
+        QFile::remove(tagPath);
         fValidator.clear();
     }
 }
@@ -193,13 +216,15 @@ bool TArtefactSink::verify(bool transferEnded)
 void TArtefactSink::discard()
 {
     fTemporary.close();
-    fTemporary.remove();
+    if (!fTemporaryPath.isEmpty()) {
+        QFile::remove(fTemporaryPath);
+    }
     QFile::remove(validatorFile());
 }
 
 bool TArtefactSink::finish(bool transferEnded)
 {
-    if (verify(transferEnded) && replaceFile(fTemporary.fileName(), fTarget)) {
+    if (verify(transferEnded) && replaceFile(fTemporaryPath, fTarget)) {
         return true;
     }
     discard();
@@ -213,12 +238,17 @@ void TArtefactSink::noteWriteFailure(qint64 unwritten)
     // volume decides: less than what could not be written, with a margin for what the file
     // system keeps for itself.
     constexpr qint64 margin = 1024 * 1024;
-    const QStorageInfo volume(QFileInfo(fTemporary.fileName()).absolutePath());
+    const QStorageInfo volume(QFileInfo(fTarget).absolutePath());
     fDiskFull = fTemporary.error() == QFileDevice::ResourceError ||
                 (volume.isValid() && volume.bytesAvailable() < unwritten + margin);
 }
 
+QString TArtefactSink::keptFile() const
+{
+    return fTarget + QStringLiteral(".download");
+}
+
 QString TArtefactSink::validatorFile() const
 {
-    return fTemporary.fileName() + QStringLiteral(".validator");
+    return keptFile() + QStringLiteral(".validator");
 }

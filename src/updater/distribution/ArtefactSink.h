@@ -7,7 +7,8 @@
 #include <QString>
 #include <atomic>
 
-// Receives the bytes of one download. They go to a temporary file beside the target and
+// Receives the bytes of one download. They go to a temporary file beside the target, made new
+// (the folder may be shared with other users, who could plant links under its name), and
 // through SHA-1 (and SHA-256 when one is expected) as they arrive; the temporary file replaces
 // the target only when the transfer ended and the expected digests match. Otherwise it is removed
 // and the target stays as it was, except the part of a cut transfer that can be continued (see
@@ -23,9 +24,10 @@ public:
     // empty: only the SHA-1 is checked. False when the temporary file cannot be made.
     bool open(const QString& target, const QString& expectedSha1,
               const QString& expectedSha256 = QString());
-    // Takes up the temporary file a cut transfer of the same artefact left, when there is one
-    // shorter than `expectedSize` (unknown when not positive) with the validator the server gave
-    // it; its bytes are hashed first, so the digest covers the whole file. Otherwise as open.
+    // Takes up the temporary file a cut transfer of the same artefact left (kept as
+    // "<target>.download"), when there is one shorter than `expectedSize` (unknown when not
+    // positive) with the validator the server gave it, and it is a plain file (no link); its
+    // bytes are hashed first, so the digest covers the whole file. Otherwise as open.
     bool openToContinue(const QString& target, const QString& expectedSha1,
                         const QString& expectedSha256, qint64 expectedSize);
     // The bytes already in the temporary file, and their validator; 0 when starting afresh.
@@ -54,7 +56,7 @@ public:
     bool verify(bool transferEnded);
     // Removes the temporary file and its validator, so that the next try starts afresh.
     void discard();
-    QString temporaryFile() const { return fTemporary.fileName(); }
+    QString temporaryFile() const { return fTemporaryPath; }
 
     // The bytes of the file so far, those continued from included.
     qint64 received() const { return fReceived.load(std::memory_order_relaxed); }
@@ -67,11 +69,14 @@ private:
     bool restart();
     // Writes the validator beside the temporary file, once; small downloads never need it.
     void keepValidator();
+    // Where the bytes of a cut transfer are kept for a later run, and their validator.
+    QString keptFile() const;
     QString validatorFile() const;
     // Notes why the temporary file took no more bytes, `unwritten` of them still to go.
     void noteWriteFailure(qint64 unwritten);
 
     QFile fTemporary;
+    QString fTemporaryPath;
     QString fTarget;
     QString fExpectedSha1;
     QString fExpectedSha256;

@@ -5,13 +5,13 @@
 #include "SHA256.h"
 #include "platform/FileAccess.h"
 #include "shared/FileCopy.h"
+#include "shared/NewFiles.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringConverter>
 #include <algorithm>
 #include <stdexcept>
@@ -207,17 +207,19 @@ void TFileManager::createOrUpdateFileSHA1(const QString& aSHA1FileUri,
     // The new companion takes the old one's place in one step, on the disk: callers write it
     // only once its artefact is in place on the disk, so no power cut leaves a companion that
     // vouches for a cut file.
-    const QString temporary = companion + QStringLiteral(".new");
-    QFile file(temporary);
+    QFile file;
     QString error;
     // The folder normally exists (it holds the artefact); it is made only when it does not.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    QString temporary = openUniqueFile(file, companion + QStringLiteral(".new"), &error);
+    if (temporary.isEmpty()) {
         QDir().mkpath(QFileInfo(companion).path());
+        temporary = openUniqueFile(file, companion + QStringLiteral(".new"), &error);
     }
-    if ((!file.isOpen() && !file.open(QIODevice::WriteOnly | QIODevice::Truncate)) ||
-        file.write(aContent.toUtf8()) < 0 || (file.close(), file.error() != QFileDevice::NoError)) {
-        file.remove();
-        throw ioError(companion + QStringLiteral(": ") + file.errorString());
+    if (temporary.isEmpty() || file.write(aContent.toUtf8()) < 0 ||
+        (file.close(), file.error() != QFileDevice::NoError)) {
+        QFile::remove(temporary);
+        throw ioError(companion + QStringLiteral(": ") +
+                      (temporary.isEmpty() ? error : file.errorString()));
     }
     if (!replaceFile(temporary, companion, &error)) {
         throw ioError(error);
@@ -348,9 +350,9 @@ void TFileManager::writeRepositoryFile(const QByteArray& data, const QString& fi
         return;
     }
     QDir().mkpath(QFileInfo(target).path());
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        throw ioError(target + QStringLiteral(": ") + file.errorString());
+    QString error;
+    if (!writeFileReplacing(target, data, TDurability::OnDisk, &error)) {
+        throw ioError(error);
     }
 }
 

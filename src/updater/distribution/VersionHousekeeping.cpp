@@ -2,14 +2,16 @@
 
 #include "FileManager.h"
 #include "VoltariSQLite.h"
+#include "platform/DurableFiles.h"
+#include "platform/NoLinkFiles.h"
 #include "platform/Processes.h"
 #include "shared/LaunchIdentity.h"
+#include "shared/NewFiles.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 #include <algorithm>
 #include <vector>
@@ -61,21 +63,30 @@ bool isRealFolder(const QFileInfo& entry)
     return entry.isDir() && !entry.isSymLink() && !entry.isJunction();
 }
 
+// A name under which an unfinished download (or its validator) of another run may wait, or be
+// made before it takes that name.
+bool isPartialDownload(const QString& file)
+{
+    return file.endsWith(partialSuffix) || file.endsWith(validatorSuffix) ||
+           file.contains(partialSuffix + u'~');
+}
+
 // Windows refuses to rename a folder while a program holds a file in it, a program of another
 // user that this one cannot inspect included: a folder set aside under another name is in no
 // one's use and only then removed, so no folder in use is left half removed. One that cannot be
-// removed entirely stays set aside for a later run.
+// removed entirely stays set aside for a later run. The name aside is one no one could have
+// prepared, and the removal follows no link: boot is shared, so a folder in it may be swapped for
+// a link to elsewhere at any time.
 bool removeWhole(const QString& folder)
 {
     QString aside = folder;
     if (!folder.endsWith(setAsideSuffix)) {
-        aside += setAsideSuffix;
-        if (QFileInfo::exists(aside) || !QDir().rename(folder, aside)) {
+        aside = QString::fromStdString(platform::uniqueName(folder.toStdString())) + setAsideSuffix;
+        if (!platform::renameReplacing(folder.toStdString(), aside.toStdString())) {
             return false;
         }
     }
-    QDir(aside).removeRecursively();
-    return !QFileInfo::exists(aside);
+    return platform::removeTree(aside.toStdString());
 }
 
 struct VersionFolder {
@@ -95,11 +106,8 @@ TVersionHousekeeping::TVersionHousekeeping(const TFileManager& files, int versio
 
 void TVersionHousekeeping::markUsed(const QString& versionFolder) const
 {
-    QSaveFile marker(QDir(versionFolder).filePath(lastUseFileName));
-    if (marker.open(QIODevice::WriteOnly)) {
-        marker.write(fClock().toUTC().toString(Qt::ISODateWithMs).toUtf8());
-        marker.commit();
-    }
+    writeFileReplacing(QDir(versionFolder).filePath(lastUseFileName),
+                       fClock().toUTC().toString(Qt::ISODateWithMs).toUtf8(), TDurability::Cached);
 }
 
 TVersionHousekeeping::Outcome TVersionHousekeeping::run(const QString& currentFolder,
@@ -209,11 +217,14 @@ int TVersionHousekeeping::removeUnreferencedFiles(const QStringList& fileUris) c
         if (isInside(key, updaterKey) || referenced.contains(key)) {
             continue;
         }
-        const bool partial = file.endsWith(partialSuffix) || file.endsWith(validatorSuffix);
-        if (partial && it.fileInfo().lastModified() > partialsBefore) {
+        if (isPartialDownload(file) && it.fileInfo().lastModified() > partialsBefore) {
             continue;
         }
-        if (QFile::remove(file)) {
+        // Through folders checked on the way: one swapped for a link since it was listed is not
+        // followed.
+        if (platform::removeFileBelow(
+                fFiles.repositoryPath().toStdString(),
+                QDir(fFiles.repositoryPath()).relativeFilePath(file).toStdString())) {
             ++removed;
             emptiedFolders.insert(it.fileInfo().path());
         }

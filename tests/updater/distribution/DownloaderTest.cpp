@@ -631,12 +631,17 @@ struct ContinuableFile {
     std::atomic<qint64> served{0};
     std::mutex lock;
     std::vector<std::string> ranges;
+    // What another user does while a request is answered.
+    std::function<void()> meanwhile;
 
     void answer(const httplib::Request& request, httplib::Response& response)
     {
         {
             const std::lock_guard guard(lock);
             ranges.push_back(request.get_header_value("Range"));
+            if (meanwhile) {
+                std::exchange(meanwhile, nullptr)();
+            }
         }
         response.set_header(validatorHeader, validator);
         const auto size = static_cast<size_t>(body.size());
@@ -700,6 +705,14 @@ protected:
     }
 
     QString partial() const { return repositoryFile(QStringLiteral("APP/brevant.exe.download")); }
+
+    // A file outside the repository that a link planted in it leads to.
+    QString victim(const QString& name, const QByteArray& bytes) const
+    {
+        const QString path = fRoot + QStringLiteral("outside/") + name;
+        writeTestFile(path, bytes);
+        return path;
+    }
 
     // The repository as a complete run leaves it: nothing of a cut transfer left behind.
     void expectCompleteRepository(const TReceitaRestResult& receita) const
@@ -769,6 +782,65 @@ INSTANTIATE_TEST_SUITE_P(
                          },
                          true, 2, 300 * 1024 - keptBytes + 300 * 1024}),
     [](const testing::TestParamInfo<ContinuationCase>& info) { return info.param.name; });
+
+// Another user of a shared repository plants links under the names of the kept bytes and their
+// validator, before the run and while the transfer runs: what they lead to stays as it was.
+TEST_F(DownloadContinuation, LinksPlantedUnderTheTemporaryNamesLeadNowhere)
+{
+    const auto file = serveContinuable();
+    file->cutAt = keptBytes;
+    const QString kept = victim(QStringLiteral("kept.bin"), "victim");
+    const QString tag = victim(QStringLiteral("tag.txt"), "victim");
+    QDir().mkpath(repositoryFile(QStringLiteral("APP")));
+    ASSERT_TRUE(QFile::link(kept, partial()));
+    const QString validator = partial() + QStringLiteral(".validator");
+    file->meanwhile = [&] {
+        QFile::link(tag, validator);
+    };
+    const TReceitaRestResult receita = recipe();
+    fTransport.transferAttempts = 1;
+    ASSERT_EQ(sync(receita), QStringList{QStringLiteral("  brevant *SHA1 ERROR!")});
+    EXPECT_FALSE(file->meanwhile) << "the link was planted during the transfer";
+    EXPECT_EQ(readTestFile(kept), "victim");
+    EXPECT_EQ(readTestFile(tag), "victim");
+
+    // What was kept took the names from the links, and is continued; the new companion is
+    // written in place of a link too.
+    const QString companion = victim(QStringLiteral("companion.txt"), "victim");
+    ASSERT_TRUE(QFile::link(
+        companion, TFileManager::companionPath(repositoryFile(QStringLiteral("APP/brevant.exe"))) +
+                       QStringLiteral(".new")));
+    file->ranges.clear();
+    fTransport.transferAttempts = 4;
+    EXPECT_EQ(sync(receita), QStringList());
+    EXPECT_EQ(file->ranges, std::vector<std::string>{restOfTheFile});
+    expectCompleteRepository(receita);
+    EXPECT_EQ(readTestFile(kept), "victim");
+    EXPECT_EQ(readTestFile(tag), "victim");
+    EXPECT_EQ(readTestFile(companion), "victim");
+}
+
+// Kept bytes swapped for a link to a file that holds them are not continued through it.
+TEST_F(DownloadContinuation, KeptBytesSwappedForALinkAreFetchedAgain)
+{
+    const auto file = serveContinuable();
+    file->cutAt = keptBytes;
+    const TReceitaRestResult receita = recipe();
+    fTransport.transferAttempts = 1;
+    ASSERT_EQ(sync(receita), QStringList{QStringLiteral("  brevant *SHA1 ERROR!")});
+    const QByteArray keptBytesOnDisk = readTestFile(partial());
+    ASSERT_EQ(keptBytesOnDisk.size(), keptBytes);
+    const QString kept = victim(QStringLiteral("kept.bin"), keptBytesOnDisk);
+    ASSERT_TRUE(QFile::remove(partial()));
+    ASSERT_TRUE(QFile::link(kept, partial()));
+
+    file->ranges.clear();
+    fTransport.transferAttempts = 4;
+    EXPECT_EQ(sync(receita), QStringList());
+    EXPECT_EQ(file->ranges, std::vector<std::string>{std::string()});
+    expectCompleteRepository(receita);
+    EXPECT_EQ(readTestFile(kept), keptBytesOnDisk);
+}
 
 TEST_F(DownloadContinuation, ACutTransferIsContinuedByTheNextTry)
 {

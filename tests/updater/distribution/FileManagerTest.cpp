@@ -390,6 +390,42 @@ TEST_F(FileManager, AFileWhoseSha1MatchesButNotItsSha256IsNotInTheRepository)
     EXPECT_FALSE(QFileInfo::exists(manager.repositoryPath() + QStringLiteral("APP/tool.dll.sha1")));
 }
 
+// Another user of a shared installation plants links under the names a companion and a copy
+// into the version folder were once written to first: what they lead to stays as it was.
+TEST_F(FileManager, LinksPlantedUnderTemporaryNamesLeadNowhere)
+{
+    TFileManager manager;
+    manager.createRootVersionPath(QStringLiteral("10.2"));
+    const QString victim = fRoot + QStringLiteral("outside/victim.txt");
+    writeTestFile(victim, "victim");
+    const QString artefact = manager.getFullFileName(QStringLiteral("APP/tool.dll"));
+    writeTestFile(artefact, "abc");
+    ASSERT_TRUE(
+        QFile::link(victim, TFileManager::companionPath(artefact) + QStringLiteral(".new")));
+    ASSERT_TRUE(QFile::link(victim, manager.versionPath() + QStringLiteral("tool.dll.copying")));
+
+    manager.createOrUpdateFileSHA1(QStringLiteral("APP/tool.dll"));
+    QString from = QStringLiteral("APP/tool.dll");
+    QString to = QStringLiteral("tool.dll");
+    manager.copyFileToVersion(from, to);
+
+    EXPECT_EQ(readTestFile(victim), "victim");
+    EXPECT_FALSE(QFileInfo(TFileManager::companionPath(artefact)).isSymLink());
+    EXPECT_TRUE(
+        manager.isValidCheckSumSHA1(QStringLiteral("APP/tool.dll"),
+                                    QStringLiteral("A9993E364706816ABA3E25717850C26C9CD0D89D")));
+    EXPECT_FALSE(QFileInfo(to).isSymLink());
+    EXPECT_EQ(readTestFile(to), "abc");
+
+    // A file written into the repository whole takes the place of a link at its name.
+    const QString written = manager.getFullFileName(QStringLiteral("APP/tool.ini"));
+    ASSERT_TRUE(QFile::link(victim, written));
+    manager.copyFileToRepository("ini", QStringLiteral("APP/tool.ini"));
+    EXPECT_EQ(readTestFile(victim), "victim");
+    EXPECT_FALSE(QFileInfo(written).isSymLink());
+    EXPECT_EQ(readTestFile(written), "ini");
+}
+
 TEST_F(FileManager, CopyToVersionNamesBothFilesAndAMissingSourceLeavesNoTarget)
 {
     TFileManager manager;

@@ -224,6 +224,35 @@ TEST_F(Housekeeping, AFolderThatCannotBeTakenAwayWholeStaysWhole)
     EXPECT_EQ(readTestFile(boot(held) + QStringLiteral("/brevant.exe")), "client");
 }
 
+// Boot is shared: another user may plant links in a folder on its way out, under the name it
+// would be set aside as, and under the mark of the last use. The folder goes all the same and the
+// mark is written; what the links lead to stays.
+TEST_F(Housekeeping, AFolderGoesWithoutFollowingLinksPlantedInOrBesideIt)
+{
+    const QString older = QStringLiteral("10.0.0.1");
+    handedOver(older);
+    const QString outside = fWork + QStringLiteral("/outside");
+    writeTestFile(outside + QStringLiteral("/victim.txt"), "victim");
+    ASSERT_TRUE(QFile::link(outside, boot(older) + QStringLiteral("/lib")));
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/victim.txt"),
+                            boot(older) + QStringLiteral("/victim.txt")));
+    ASSERT_TRUE(QFile::link(outside, boot(older) + QStringLiteral(".borrando")));
+
+    EXPECT_EQ(runFor(1).versions, 1);
+    EXPECT_FALSE(QFileInfo::exists(boot(older)));
+    EXPECT_EQ(readTestFile(outside + QStringLiteral("/victim.txt")), "victim");
+    EXPECT_EQ(QDir(outside).entryList(QDir::Files), QStringList{QStringLiteral("victim.txt")});
+
+    // The mark of the last use takes the place of a link at its name.
+    const QString mark = boot(current) + u'/' + TVersionHousekeeping::lastUseFileName;
+    ASSERT_TRUE(QFile::remove(mark));
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/victim.txt"), mark));
+    housekeeping(1).markUsed(boot(current));
+    EXPECT_EQ(readTestFile(outside + QStringLiteral("/victim.txt")), "victim");
+    EXPECT_FALSE(QFileInfo(mark).isSymLink());
+    EXPECT_EQ(readTestFile(mark), fNow.toString(Qt::ISODateWithMs).toUtf8());
+}
+
 TEST_F(Housekeeping, RepositoryFilesGoWhenNoRecipeListsThem)
 {
     const QString previous = QStringLiteral("10.1.0.1");
