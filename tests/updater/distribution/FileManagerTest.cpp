@@ -407,7 +407,7 @@ TEST_F(FileManager, LinksPlantedUnderTemporaryNamesLeadNowhere)
     manager.createOrUpdateFileSHA1(QStringLiteral("APP/tool.dll"));
     QString from = QStringLiteral("APP/tool.dll");
     QString to = QStringLiteral("tool.dll");
-    manager.copyFileToVersion(from, to);
+    EXPECT_TRUE(manager.copyFileToVersion(from, to, artefactOf(from, "abc", false)));
 
     EXPECT_EQ(readTestFile(victim), "victim");
     EXPECT_FALSE(QFileInfo(TFileManager::companionPath(artefact)).isSymLink());
