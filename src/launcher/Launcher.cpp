@@ -63,6 +63,7 @@ int TLauncher::run(const TCommandLine& commandLine, const QString& launcherExecu
         // where a relative name of the zip is meant, with exactly these parameters (a name may
         // hold blanks).
         TExecApp runner;
+        runner.startsOwnProgram();
         return runner.ExecAndWaitForExit(paths.sharedPath + updaterExeName,
                                          commandLine.params() + QStringList{launchToken});
     }
@@ -95,6 +96,7 @@ int TLauncher::run(const TCommandLine& commandLine, const QString& launcherExecu
     }
     const QString launchParams = joinUniqueParams({commandLine.joinedParams(), launchToken});
     TExecApp runner;
+    runner.startsOwnProgram();
     if (prefetch) {
         // The updater prints on the standard output it inherits and ends the prefetch itself.
         return runner.ExecAndWaitForExit(paths.sharedPath + updaterExeName, launchParams);

@@ -74,11 +74,22 @@ std::string sectionName(const fs::path& file)
     return file.stem().string();
 }
 
-// Opens (creating when missing) the key's file and its folders; -1 when that is not possible.
-int openKey(const fs::path& file)
+// Makes the missing folders of `folder` with `mode`, whatever the process's file mask lets the
+// group do (an installation shared with a group widens it).
+void makeFolders(const fs::path& folder, mode_t mode)
 {
-    std::error_code ignored;
-    fs::create_directories(file.parent_path(), ignored);
+    fs::path level;
+    for (const fs::path& part : folder) {
+        level /= part;
+        ::mkdir(level.c_str(), mode);
+    }
+}
+
+// Opens (creating when missing) the key's file and its folders; -1 when that is not possible.
+// The user's store is the user's alone; the machine's is read by every user.
+int openKey(Hive hive, const fs::path& file)
+{
+    makeFolders(file.parent_path(), hive == Hive::CurrentUser ? 0700 : 0755);
     return ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
 }
 
@@ -105,10 +116,10 @@ class KeyLock {
 public:
     // Opens (creating when missing) and locks the key's file. A writer replaces the file while
     // others wait, so the lock counts only when it is on the file that is there now.
-    KeyLock(const fs::path& file, int operation)
+    KeyLock(Hive hive, const fs::path& file, int operation)
     {
         for (;;) {
-            fd_ = openKey(file);
+            fd_ = openKey(hive, file);
             if (fd_ < 0) {
                 return;
             }
@@ -176,7 +187,7 @@ std::optional<std::string> readString(Hive hive, const std::string& keyPath,
                                       const std::string& valueName)
 {
     const fs::path file = keyFile(hive, keyPath);
-    const KeyLock key(file, LOCK_SH);
+    const KeyLock key(hive, file, LOCK_SH);
     if (key.isOpen()) {
         return valueOf(key.entries(), valueName);
     }
@@ -193,7 +204,7 @@ void writeString(Hive hive, const std::string& keyPath, const std::string& value
                  const std::string& value)
 {
     const fs::path file = keyFile(hive, keyPath);
-    const KeyLock key(file, LOCK_EX);
+    const KeyLock key(hive, file, LOCK_EX);
     if (!key.isOpen()) {
         return;
     }

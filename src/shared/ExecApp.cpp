@@ -1,5 +1,6 @@
 #include "ExecApp.h"
 
+#include "ChildEnvironment.h"
 #include "EventWait.h"
 #include "platform/CommandLineSyntax.h"
 #include "platform/Processes.h"
@@ -41,7 +42,8 @@ void TExecApp::Exec(const QString& AExecName, const QStringList& arguments)
         argumentTexts.push_back(argument.toStdString());
     }
     fProcess = platform::ChildProcess::start(AExecName.toStdString(), argumentTexts,
-                                             platform::currentEnvironment());
+                                             fOwnProgram ? platform::currentEnvironment()
+                                                         : TChildEnvironment::forOtherProgram());
     // The exit is reported on the watcher's thread and handled on this object's thread; the
     // code goes over in an atomic, whose ordering every checker can see.
     fProcess->watchExit([this](int exitCode) {

@@ -30,6 +30,11 @@ public:
                       int pollCount = defaultPollCount, WindowProbe windowShown = {});
     ~TExecApp() override;
 
+    // The programs started from now on are ours (the launcher, the updater): they get this
+    // process's whole environment, the updater's secrets included. Any other program gets it
+    // without them (see TChildEnvironment).
+    void startsOwnProgram() { fOwnProgram = true; }
+
     // Starts the program with the parameters split as the system's run time splits a command
     // line (blanks separate, double quotes group), and returns at once. Errors of the start
     // (a missing file, no rights) reach the caller with the system's message.
@@ -66,6 +71,7 @@ private:
     std::chrono::milliseconds fPollInterval;
     int fPollCount;
     WindowProbe fWindowShown;
+    bool fOwnProgram = false;
     std::unique_ptr<platform::ChildProcess> fProcess;
     // Written on the watcher's thread before the exit is reported to this object's thread.
     std::atomic<int> fExitCode{0};

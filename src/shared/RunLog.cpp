@@ -10,6 +10,7 @@
 #include <QLockFile>
 #include <QRegularExpression>
 #include <QTextStream>
+#include <QUrl>
 #include <chrono>
 
 namespace {
@@ -62,6 +63,21 @@ void rotateWhenFull(const QString& path)
     }
 }
 
+// The log is the user's own, also where a shared installation set a file mask that gives its
+// group write access: the folders it makes and its file are for the owner alone.
+constexpr QFile::Permissions ownerFile = QFile::ReadOwner | QFile::WriteOwner;
+
+bool makeOwnFolder(const QString& path)
+{
+    const QFileInfo folder(path);
+    if (folder.isDir()) {
+        return true;
+    }
+    const QString parent = folder.absolutePath();
+    return (parent == folder.absoluteFilePath() || makeOwnFolder(parent)) &&
+           (QDir().mkdir(path, ownerFile | QFile::ExeOwner) || QFileInfo(path).isDir());
+}
+
 void append(const QString& text)
 {
     const QString line =
@@ -72,15 +88,62 @@ void append(const QString& text)
         QTextStream(stdout) << TRunLog::masked(text) << Qt::endl;
     }
     const QString path = TRunLog::filePath();
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+    if (!makeOwnFolder(QFileInfo(path).absolutePath())) {
         return;
     }
     rotateWhenFull(path);
     QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered, ownerFile)) {
         // One write per line: lines of runs that write at the same time do not mix.
         file.write((line + u'\n').toUtf8());
     }
+}
+
+// An address's password ("scheme://user:password@host") is hidden as an address is read: the
+// user ends at the first ":", the password at the last "@" that a host follows. The password
+// may hold blanks, ":", "/" and "@", so the "@" is looked for up to the end of the line or the
+// next address, whichever comes first.
+QString maskedAddressPasswords(const QString& text)
+{
+    static const QRegularExpression scheme(QStringLiteral("[A-Za-z][A-Za-z0-9+.-]*://"));
+    static const QRegularExpression userEnd(QStringLiteral("[:/?#@\\s]"));
+    static const QRegularExpression hostEnd(QStringLiteral("[/?#\\s]"));
+    static const QRegularExpression lineBreak(QStringLiteral("[\\r\\n]"));
+    QList<QRegularExpressionMatch> addresses;
+    for (auto matches = scheme.globalMatch(text); matches.hasNext();) {
+        addresses.append(matches.next());
+    }
+    QString result;
+    qsizetype copied = 0;
+    for (qsizetype index = 0; index < addresses.size(); ++index) {
+        const QRegularExpressionMatch& address = addresses[index];
+        const qsizetype user = address.capturedEnd();
+        const qsizetype colon = text.indexOf(userEnd, user);
+        if (user < copied || colon < 0 || text[colon] != u':') {
+            continue;
+        }
+        qsizetype end =
+            index + 1 < addresses.size() ? addresses[index + 1].capturedStart() : text.size();
+        if (const qsizetype lineEnd = text.indexOf(lineBreak, colon);
+            lineEnd >= 0 && lineEnd < end) {
+            end = lineEnd;
+        }
+        for (qsizetype at = text.lastIndexOf(u'@', end - 1); at > colon;
+             at = text.lastIndexOf(u'@', at - 1)) {
+            qsizetype host = text.indexOf(hostEnd, at + 1);
+            if (host < 0 || host > end) {
+                host = end;
+            }
+            const QUrl hostOnly(address.captured() + text.mid(at + 1, host - at - 1),
+                                QUrl::StrictMode);
+            if (hostOnly.isValid() && !hostOnly.host().isEmpty()) {
+                result += text.mid(copied, colon + 1 - copied) + QStringLiteral("***");
+                copied = at;
+                break;
+            }
+        }
+    }
+    return result + text.mid(copied);
 }
 
 void writePendingSplashLine()
@@ -165,11 +228,41 @@ void TRunLog::setLimits(qint64 maxFileSize, int keptOldFiles)
 
 QString TRunLog::masked(const QString& text)
 {
-    // Whatever lies between "user:" and the "@" goes, "/" and ":" included.
-    static const QRegularExpression addressPassword(QStringLiteral("(://[^/\\s:@]*):[^\\s@]*@"));
     QString result = text;
     result.replace(launchToken, QStringLiteral("-***"));
-    result.replace(addressPassword, QStringLiteral("\\1:***@"));
+    return maskedAddressPasswords(result);
+}
+
+QString TRunLog::quoted(const QByteArray& serverText)
+{
+    const QString shown = QString::fromUtf8(serverText.left(maxQuotedSize));
+    QString result;
+    result.reserve(shown.size() + 2);
+    result += u'"';
+    for (const QChar character : shown) {
+        const char16_t code = character.unicode();
+        if (code == u'\\' || code == u'"') {
+            result += u'\\';
+            result += character;
+        } else if (code == u'\n') {
+            result += QStringLiteral("\\n");
+        } else if (code == u'\r') {
+            result += QStringLiteral("\\r");
+        } else if (code == u'\t') {
+            result += QStringLiteral("\\t");
+        } else if (character.category() == QChar::Other_Control ||
+                   character.category() == QChar::Separator_Line ||
+                   character.category() == QChar::Separator_Paragraph ||
+                   character.category() == QChar::Other_Format) {
+            result += QStringLiteral("\\u%1").arg(static_cast<int>(code), 4, 16, QChar(u'0'));
+        } else {
+            result += character;
+        }
+    }
+    result += u'"';
+    if (serverText.size() > maxQuotedSize) {
+        result += QStringLiteral(" (cortado, %1 bytes en total)").arg(serverText.size());
+    }
     return result;
 }
 

@@ -38,6 +38,12 @@ public:
 
     // The text with the launch token and the passwords of addresses ("user:password@") hidden.
     static QString masked(const QString& text);
+
+    // Text from a server, as it may go into a line of the log or a box: in double quotes, with
+    // line breaks and other control characters written as escapes (a server cannot make a line
+    // of its own), cut after maxQuotedSize bytes with a note of its full size.
+    static constexpr qsizetype maxQuotedSize = 2048;
+    static QString quoted(const QByteArray& serverText);
 };
 
 // Writes how long a phase of the run took, "fase <name>: <ms> ms", when it is finished or, at

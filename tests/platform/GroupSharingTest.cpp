@@ -1,7 +1,9 @@
 #include "platform/GroupSharing.h"
 
 #include "TestSandbox.h"
+#include "platform/Registry.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -55,6 +57,28 @@ TEST(GroupSharing, InAFolderMarkedSharedTheGroupGetsWhatTheOwnerGets)
         EXPECT_EQ(modeOf(folder / "Voltari.db3-journal"), row.fileMode);
         EXPECT_EQ(modeOf(folder / "10.2.0.1"), row.folderMode);
     }
+}
+
+// The mask is for the shared installation: the user's own settings store, made while it is in
+// force, gives the group and the others nothing, its folders included.
+TEST(GroupSharing, TheUsersOwnStoreStaysTheUsersUnderTheSharingMask)
+{
+    const fs::path installation = makeTestFolder("group-sharing");
+    fs::permissions(installation, fs::perms::set_gid, fs::perm_options::add);
+    ::umask(022);
+    ASSERT_TRUE(platform::shareNewFilesWithGroupOf(installation.string()));
+    const fs::path configHome = makeTestFolder("own-config");
+    const char* const previous = std::getenv("XDG_CONFIG_HOME");
+    const std::string previousHome = previous != nullptr ? previous : "";
+    ::setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
+
+    platform::registry::writeString(platform::registry::Hive::CurrentUser,
+                                    "\\Software\\Imbriq S.A.\\Imbriq ERP\\", "ProxyUrl",
+                                    "http://ana@127.0.0.1:3128");
+    ::setenv("XDG_CONFIG_HOME", previousHome.c_str(), 1);
+    ::umask(022);
+    EXPECT_EQ(modeOf(configHome / "Imbriq S.A."), 0700u);
+    EXPECT_EQ(modeOf(configHome / "Imbriq S.A." / "Imbriq ERP.ini"), 0600u);
 }
 
 TEST(GroupSharing, AMissingFolderOrAFileLeavesTheMaskAlone)

@@ -150,6 +150,44 @@ TEST_F(ExecApp, TheProgramLacksNoVariableOfTheStartersEnvironment)
     EXPECT_EQ(childEntries, ownEntries);
 }
 
+// The ERP client and every other program lose the updater's secrets; the launcher, which starts
+// the next updater, keeps them.
+TEST_F(ExecApp, OnlyOurOwnProgramsGetTheUpdatersSecrets)
+{
+    setClientBehaviour("VOLTARI_ORACLE_PASSWORD", "oracle s3cret");
+    setClientBehaviour("VOLTARI_PROXY_URL", "socks5://ana:proxy:s3cret@127.0.0.1:1080");
+    setClientBehaviour("HTTP_PROXY", "http://ana:proxy%20s3cret@127.0.0.1:3128");
+    setClientBehaviour("all_proxy", "ana:s3cret@127.0.0.1:3128");
+    setClientBehaviour("VOLTARI_SERVICE_URL", "http://127.0.0.1:8180/platform-api/rest/");
+    const auto childEnvironment = [](bool ownProgram) {
+        const std::string dump = (makeTestFolder("exec-secrets") / "env.txt").string();
+        TExecApp runner(nullptr, quickPoll, 400);
+        if (ownProgram) {
+            runner.startsOwnProgram();
+        }
+        EXPECT_EQ(runner.ExecAndWaitForExit(probeProgram(),
+                                            {QStringLiteral("env"), QString::fromStdString(dump)}),
+                  0);
+        QFile file(QString::fromStdString(dump));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        QStringList entries = QString::fromUtf8(file.readAll()).split(QChar(u'\0'));
+        entries.sort();
+        return entries;
+    };
+
+    QStringList expected = QProcessEnvironment::systemEnvironment().toStringList();
+    expected.sort();
+    EXPECT_EQ(childEnvironment(true), expected);
+
+    expected.removeOne(QStringLiteral("VOLTARI_ORACLE_PASSWORD=oracle s3cret"));
+    expected.removeOne(
+        QStringLiteral("VOLTARI_PROXY_URL=socks5://ana:proxy:s3cret@127.0.0.1:1080"));
+    expected.removeOne(QStringLiteral("all_proxy=ana:s3cret@127.0.0.1:3128"));
+    expected.replaceInStrings(QStringLiteral("HTTP_PROXY=http://ana:proxy%20s3cret@"),
+                              QStringLiteral("HTTP_PROXY=http://"));
+    EXPECT_EQ(childEnvironment(false), expected);
+}
+
 TEST_F(ExecApp, AProgramThatCannotStartRaisesAndNoWaitBegins)
 {
     TExecApp runner(nullptr, quickPoll, 400);

@@ -10,6 +10,10 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -59,6 +63,18 @@ TEST(RunLogMasking, HidesTheLaunchTokenAndPasswordsOfAddresses)
         {QStringLiteral("http://127.0.0.1:8180/platform-api/rest/"),
          QStringLiteral("http://127.0.0.1:8180/platform-api/rest/")},
         {QStringLiteral("http://ana@127.0.0.1:3128"), QStringLiteral("http://ana@127.0.0.1:3128")},
+        {QStringLiteral("http://user:p@ss@127.0.0.1:8080/x"),
+         QStringLiteral("http://user:***@127.0.0.1:8080/x")},
+        {QStringLiteral("proxy http://ana:pa ss word@127.0.0.1:3128 en uso"),
+         QStringLiteral("proxy http://ana:***@127.0.0.1:3128 en uso")},
+        {QStringLiteral("socks5://ana:a:b @c@127.0.0.1:1080"),
+         QStringLiteral("socks5://ana:***@127.0.0.1:1080")},
+        {QStringLiteral("HTTPS://ana%40corp:s%3Acr%20et@127.0.0.1/"),
+         QStringLiteral("HTTPS://ana%40corp:***@127.0.0.1/")},
+        {QStringLiteral("de http://a:b c@127.0.0.1:1 a https://d:e@f@127.0.0.2:2/x y"),
+         QStringLiteral("de http://a:***@127.0.0.1:1 a https://d:***@127.0.0.2:2/x y")},
+        {QStringLiteral("http://ana:s3cr3t@127.0.0.1:3128\nsiguiente http://127.0.0.1:9/"),
+         QStringLiteral("http://ana:***@127.0.0.1:3128\nsiguiente http://127.0.0.1:9/")},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(TRunLog::masked(row.text), row.shown) << row.text.toStdString();
@@ -100,6 +116,23 @@ TEST_F(RunLog, ARunWritesItsStartLinesAndEndWithTimeProcessAndProgram)
         written[5].startsWith(QStringLiteral("fin de Voltari.bootstrap: código de salida 0, ")))
         << written[5].toStdString();
 }
+
+#ifndef _WIN32
+// A shared installation's mask gives the group write access to what the programs make; the log
+// in the user's own folder stays the user's alone.
+TEST_F(RunLog, TheLogIsTheUsersAloneUnderTheSharingMask)
+{
+    const mode_t previous = ::umask(002);
+    TRunLog::write(QStringLiteral("línea"));
+    ::umask(previous);
+    const QFileInfo folder(QFileInfo(TRunLog::filePath()).absolutePath());
+    EXPECT_EQ(folder.permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(QFileInfo(TRunLog::filePath()).permissions() &
+                  ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+              QFile::ReadOwner | QFile::WriteOwner);
+}
+#endif
 
 TEST_F(RunLog, AFullFileMovesToTheOldOnesAndTheOldestGoes)
 {

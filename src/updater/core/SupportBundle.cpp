@@ -257,4 +257,7 @@ void TSupportBundle::write(const QString& zipPath, const TFileManager& files)
                                                       .arg(QDir::toNativeSeparators(tnsFile))
                                                       .toUtf8());
     zip.close();
+    // The bundle holds the user's settings and logs: the user alone reads it, also where a
+    // shared installation's file mask would give the group access.
+    QFile::setPermissions(zipPath, QFile::ReadOwner | QFile::WriteOwner);
 }

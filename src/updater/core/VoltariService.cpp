@@ -177,7 +177,10 @@ bool TVoltariService::ExecuteSolvaneBootStrap(const QStringList& AParams)
     // for this updater to leave.
     QDir::setCurrent(fFileManager.rootPath());
     try {
+        // The launcher hands its environment to the next updater, which needs the Oracle
+        // password and the proxy where they were given there.
         TExecApp runner;
+        runner.startsOwnProgram();
         runner.Exec(fFileManager.rootPath() + launcherExeName, AParams);
     } catch (const std::exception&) {
         return false;

@@ -11,6 +11,7 @@
 #include "tns/TextFiles.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLocale>
 #include <QThread>
 #include <QTimer>
@@ -246,4 +247,7 @@ void TConnectionTest::saveLog(const QString& fileName) const
         text += line + QStringLiteral("\r\n");
     }
     writeAnsiTextFile(fileName, text);
+    // The log holds the servers' answers: the user alone reads it, also where a shared
+    // installation's file mask would give the group access.
+    QFile::setPermissions(fileName, QFile::ReadOwner | QFile::WriteOwner);
 }

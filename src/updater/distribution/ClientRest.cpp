@@ -9,6 +9,7 @@
 #include "platform/PingCommand.h"
 #include "records/SplashWindow.h"
 #include "records/VoltariConnectionFactory.h"
+#include "shared/ChildEnvironment.h"
 #include "shared/EventWait.h"
 #include "shared/RunLog.h"
 
@@ -106,7 +107,7 @@ TReceitaRestResult TClientRest::getReceita(const QString& aProductId, const QStr
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        result.MensagemErroServidor = QString::fromLocal8Bit(body);
+        result.MensagemErroServidor = TRunLog::quoted(body);
         return result;
     }
     if (fSignature.isRequired()) {
@@ -147,6 +148,7 @@ bool TClientRest::isOnLineConnection()
 {
     QProcess ping;
     ping.setProcessChannelMode(QProcess::MergedChannels);
+    ping.setProcessEnvironment(TChildEnvironment::forOtherProgramProcess());
     const QStringList arguments = fPingCommand.mid(1) << fHost;
     addLog(fPingCommand.value(0) + u' ' + arguments.join(u' '));
     fisPingOK = false;

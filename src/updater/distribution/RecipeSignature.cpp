@@ -2,9 +2,12 @@
 
 #include "RecipeJson.h"
 #include "records/VoltariSettings.h"
+#include "shared/RunLog.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
+#include <array>
 #include <memory>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -51,15 +54,56 @@ QByteArray rawKeyFromPem(const QByteArray& pem)
     return raw;
 }
 
-QByteArray rawKey(const QString& publicKey)
+// The y coordinates (little-endian, sign bit clear) of the eight points whose order divides 8.
+// Such a key has no secret behind it: whoever knows the point forges signatures it accepts
+// (the identity point accepts R = identity, S = 0 for every message).
+constexpr std::array<std::array<unsigned char, keySize>, 5> smallOrderY{{
+    {0x01}, // the identity
+    // order 2
+    {0xec, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+     0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+     0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x7f},
+    {0x00}, // order 4, either sign
+    // order 8, and its negative below
+    {0x26, 0xe8, 0x95, 0x8f, 0xc2, 0xb2, 0x27, 0xb0, 0x45, 0xc3, 0xf4,
+     0x89, 0xf2, 0xef, 0x98, 0xf0, 0xd5, 0xdf, 0xac, 0x05, 0xd3, 0xc6,
+     0x33, 0x39, 0xb1, 0x38, 0x02, 0x88, 0x6d, 0x53, 0xfc, 0x05},
+    {0xc7, 0x17, 0x6a, 0x70, 0x3d, 0x4d, 0xd8, 0x4f, 0xba, 0x3c, 0x0b,
+     0x76, 0x0d, 0x10, 0x67, 0x0f, 0x2a, 0x20, 0x53, 0xfa, 0x2c, 0x39,
+     0xcc, 0xc6, 0x4e, 0xc7, 0xfd, 0x77, 0x92, 0xac, 0x03, 0x7a},
+}};
+
+// Whether `key` is the canonical encoding of a point of large order: y below the field's prime
+// 2^255 - 19 (a larger y encodes a point a second time) and not one of the small-order points.
+bool isUsableKey(const QByteArray& key)
 {
-    const QByteArray text = publicKey.trimmed().toLatin1();
+    std::array<unsigned char, keySize> y{};
+    std::copy(key.begin(), key.end(), y.begin());
+    y.back() &= 0x7f;
+    // y >= p exactly when every bit above its lowest byte is set and that byte is 0xed or more.
+    const bool topBitsSet =
+        std::all_of(y.begin() + 1, y.end() - 1, [](unsigned char byte) { return byte == 0xff; }) &&
+        y.back() == 0x7f;
+    if (topBitsSet && y.front() >= 0xed) {
+        return false;
+    }
+    return std::find(smallOrderY.begin(), smallOrderY.end(), y) == smallOrderY.end();
+}
+
+QByteArray decodedKey(const QByteArray& text)
+{
     if (text.startsWith("-----BEGIN")) {
         return rawKeyFromPem(text);
     }
     const auto decoded =
         QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
     return decoded && decoded.decoded.size() == keySize ? decoded.decoded : QByteArray();
+}
+
+QByteArray rawKey(const QString& publicKey)
+{
+    const QByteArray key = decodedKey(publicKey.trimmed().toLatin1());
+    return !key.isEmpty() && isUsableKey(key) ? key : QByteArray();
 }
 
 bool isEd25519Signature(const QByteArray& key, const QByteArray& body, const QByteArray& signature)
@@ -87,8 +131,9 @@ TReceitaRestResult refused(const QString& reason)
 
 } // namespace
 
+// Only a setting that is empty means "no key": blanks are a value that is no key.
 TRecipeSignature::TRecipeSignature(const QString& publicKey)
-    : fRequired(!publicKey.trimmed().isEmpty())
+    : fRequired(!publicKey.isEmpty())
     , fKey(fRequired ? rawKey(publicKey) : QByteArray())
 {}
 
@@ -147,7 +192,7 @@ TReceitaRestResult TRecipeSignature::readVerified(const QByteArray& body,
 {
     const QJsonDocument document = QJsonDocument::fromJson(body);
     if (!document.isObject()) {
-        return refused(QString::fromUtf8(body));
+        return refused(TRunLog::quoted(body));
     }
     TReceitaRestResult result;
     readRecipeJson(document.object(), result);

@@ -11,7 +11,8 @@
 // means "no key": every recipe then fails.
 class TRecipeSignature final {
 public:
-    // `publicKey`: the base64 of the key's 32 bytes, or a PEM public key; empty for none.
+    // `publicKey`: the base64 of the key's 32 bytes, or a PEM public key; empty for none (blanks
+    // are a key that cannot be read).
     explicit TRecipeSignature(const QString& publicKey = QString());
     // The key of the setting "RecipePublicKey".
     static TRecipeSignature fromSettings();

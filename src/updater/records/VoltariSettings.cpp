@@ -50,6 +50,18 @@ QString TVoltariSettings::proxyUrl()
 
 QString TVoltariSettings::recipePublicKey()
 {
+    // The administrators' key binds every user of the machine: a user's own value or
+    // environment is not looked at, so it can neither remove nor replace the key. Ignored
+    // rather than required to match, so that a user's copy left from before a change of key
+    // does not stop that user's updates.
+    const std::string keyPath = registryKeyPath.toStdString();
+    if (platform::registry::keyExists(platform::registry::Hive::LocalMachine, keyPath)) {
+        if (const std::optional<std::string> machine = platform::registry::readString(
+                platform::registry::Hive::LocalMachine, keyPath, "RecipePublicKey");
+            machine && !machine->empty()) {
+            return QString::fromStdString(*machine);
+        }
+    }
     return setting("VOLTARI_RECIPE_PUBLIC_KEY", QStringLiteral("RecipePublicKey"), QString());
 }
 

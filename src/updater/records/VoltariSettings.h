@@ -34,6 +34,7 @@ public:
     static QString proxyPassword();
     // The Ed25519 public key that signs recipes: the base64 of its 32 bytes, or a PEM public
     // key; empty when recipes are taken unsigned (VOLTARI_RECIPE_PUBLIC_KEY, "RecipePublicKey").
+    // A value in the machine's store comes first, before the environment and the user's store.
     static QString recipePublicKey();
 
     // How many version folders stay under boot after a hand-over to the ERP client, the

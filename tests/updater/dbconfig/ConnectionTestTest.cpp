@@ -6,10 +6,15 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <thread>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -303,7 +308,16 @@ TEST_F(ConnectionTest, TheLogIsSavedLineByLineUnderTheProposedName)
     test->executaTeste();
     const QString file =
         QString::fromStdString(makeTestFolder("logs").string()) + QStringLiteral("/test.log");
+#ifndef _WIN32
+    // As under a shared installation's file mask.
+    const mode_t previous = ::umask(002);
+#endif
     test->saveLog(file);
+#ifndef _WIN32
+    ::umask(previous);
+    EXPECT_EQ(QFileInfo(file).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+              QFile::ReadOwner | QFile::WriteOwner);
+#endif
     EXPECT_EQ(QString::fromUtf8(readTestFile(file)),
               test->log().join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
 }

@@ -132,4 +132,47 @@ INSTANTIATE_TEST_SUITE_P(
                     VersionsToKeepCase{"AnUnreadableOverrideIsTheDefault", "5", "x", 2}),
     [](const testing::TestParamInfo<VersionsToKeepCase>& info) { return info.param.name; });
 
+struct RecipeKeyCase {
+    const char* name;
+    // Written as they are ("" holds no key); the environment is unset where null.
+    const char* machine;
+    const char* user;
+    const char* environment;
+    QString expected;
+};
+
+class RecipeKeySetting : public testing::TestWithParam<RecipeKeyCase> {};
+
+TEST_P(RecipeKeySetting, TheMachinesKeyCannotBeRemovedOrReplacedByTheUser)
+{
+    const RecipeKeyCase& row = GetParam();
+    using platform::registry::Hive;
+    platform::registry::writeString(Hive::LocalMachine, registryKeyPath.toStdString(),
+                                    "RecipePublicKey", row.machine);
+    platform::registry::writeString(Hive::CurrentUser, registryKeyPath.toStdString(),
+                                    "RecipePublicKey", row.user);
+    if (row.environment != nullptr) {
+        qputenv("VOLTARI_RECIPE_PUBLIC_KEY", row.environment);
+    } else {
+        qunsetenv("VOLTARI_RECIPE_PUBLIC_KEY");
+    }
+    EXPECT_EQ(TVoltariSettings::recipePublicKey(), row.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecipeKeySetting,
+    testing::Values(RecipeKeyCase{"MachineKeyOverUserAndEnvironment",
+                                  "machine=", "user=", "environment=", QStringLiteral("machine=")},
+                    RecipeKeyCase{"UserBlanksDoNotRemoveTheMachineKey", "machine=", " ", nullptr,
+                                  QStringLiteral("machine=")},
+                    RecipeKeyCase{"EnvironmentBlanksDoNotRemoveTheMachineKey", "machine=", "", " ",
+                                  QStringLiteral("machine=")},
+                    RecipeKeyCase{"MachineBlanksStayABadKey", "  ",
+                                  "user=", "environment=", QStringLiteral("  ")},
+                    RecipeKeyCase{"WithoutMachineKeyTheEnvironment", "",
+                                  "user=", "environment=", QStringLiteral("environment=")},
+                    RecipeKeyCase{"WithoutMachineKeyTheUsersBlanks", "", " ", nullptr,
+                                  QStringLiteral(" ")}),
+    [](const testing::TestParamInfo<RecipeKeyCase>& info) { return info.param.name; });
+
 } // namespace

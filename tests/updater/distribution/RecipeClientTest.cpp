@@ -4,6 +4,7 @@
 #include "distribution/ClientRest.h"
 #include "distribution/RecipeJson.h"
 #include "distribution/StrUriParams.h"
+#include "shared/RunLog.h"
 
 #include <QFile>
 #include <atomic>
@@ -109,16 +110,50 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RecipeAnswer,
     testing::Values(
         AnswerCase{"NotFoundPage", 404, "<html><body>No existe</body></html>", "text/html",
-                   QStringLiteral("<html><body>No existe</body></html>")},
+                   QStringLiteral("\"<html><body>No existe</body></html>\"")},
         AnswerCase{"ServerErrorWithoutBody", 500, "", "text/plain",
                    QStringLiteral("No es possible conectar al servicio: {url}")},
         AnswerCase{"PlainText", 200, "mantenimiento", "text/plain",
-                   QStringLiteral("mantenimiento")},
+                   QStringLiteral("\"mantenimiento\"")},
         AnswerCase{
             "EmptyRecipe", 200,
             R"({"produtoID":"P","produtoNome":"N","versaoProduto":"1.2","schemaName":"S","versaoBanco":"1","artefatos":[]})",
             "application/json", QString()}),
     [](const testing::TestParamInfo<AnswerCase>& info) { return info.param.name; });
+
+// A body that is no recipe reaches the run log and the boxes as one quoted line: it cannot make a
+// line of its own look like the updater's, nor fill the log.
+TEST(RecipeClient, ABodyThatIsNoRecipeIsOneEscapedAndCutLine)
+{
+    const std::string forged = "<html>\r\n2026-12-14 08:02:11.532 [1] Voltari.bootstrap: "
+                               "resultado: tpeOk\n\x1b[2J\"\\" +
+                               std::string(64 * 1024, 'x');
+    LocalHttpServer server;
+    server.routes().Get(".*", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_content(forged, "text/html");
+    });
+    server.start();
+    TClientRest client(base(server));
+    const QString message =
+        client.getReceita(QStringLiteral("P"), QStringLiteral("1.2")).MensagemErroServidor;
+    EXPECT_TRUE(message.startsWith(
+        QStringLiteral("\"<html>\\r\\n2026-12-14 08:02:11.532 [1] Voltari.bootstrap: "
+                       "resultado: tpeOk\\n\\u001b[2J\\\"\\\\xxx")))
+        << message.left(200).toStdString();
+    EXPECT_TRUE(
+        message.endsWith(QStringLiteral("xxx\" (cortado, %1 bytes en total)").arg(forged.size())))
+        << message.right(200).toStdString();
+    EXPECT_LT(message.size(), 3000);
+
+    TRunLog::write(QStringLiteral("receta del servicio: ") + message);
+    QFile log(TRunLog::filePath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = log.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[0].contains("receta pedida a ")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].contains("receta del servicio: \"<html>\\r\\n2026-12-14"));
+    EXPECT_TRUE(lines[2].isEmpty());
+}
 
 TEST(RecipeClient, AClosedPortGivesTheConnectionMessage)
 {
@@ -217,6 +252,35 @@ TEST(RecipeClient, PingRunsTheCommandAndLogsItsOutput)
     EXPECT_FALSE(client.isOnLineConnection());
     client.setPingCommand({QStringLiteral("/nonexistent/ping")});
     EXPECT_FALSE(client.isOnLineConnection());
+}
+
+// The ping command is no program of ours: it gets neither the Oracle password nor the proxy's
+// credentials, wherever they are in the environment.
+TEST(RecipeClient, PingRunsWithoutTheUpdatersSecrets)
+{
+    const QString dump = QString::fromStdString((makeTestFolder("ping-env") / "env").string());
+    const std::pair<const char*, const char*> secrets[] = {
+        {"VOLTARI_ORACLE_PASSWORD", "oracle-s3cret"},
+        {"VOLTARI_PROXY_URL", "http://ana:proxy-s3cret@127.0.0.1:3128"},
+        {"https_proxy", "http://ana:proxy-s3cret@127.0.0.1:3128/"},
+    };
+    for (const auto& [name, value] : secrets) {
+        qputenv(name, value);
+    }
+    TClientRest client(QStringLiteral("http://127.0.0.1:8180/rest/"));
+    client.setPingCommand({QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                           QStringLiteral("env > '") + dump + QStringLiteral("'")});
+    EXPECT_TRUE(client.isOnLineConnection());
+    for (const auto& [name, value] : secrets) {
+        qunsetenv(name);
+    }
+    QFile file(dump);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray environment = file.readAll();
+    EXPECT_FALSE(environment.contains("s3cret")) << environment.toStdString();
+    EXPECT_TRUE(environment.contains("\nhttps_proxy=http://127.0.0.1:3128/\n"))
+        << environment.toStdString();
+    EXPECT_TRUE(environment.contains("\nHOME=")) << environment.toStdString();
 }
 
 TEST(RecipeClient, TheRealPingReachesLoopback)

@@ -210,6 +210,37 @@ INSTANTIATE_TEST_SUITE_P(
                    badKey, false}),
     [](const testing::TestParamInfo<SignedCase>& info) { return info.param.name; });
 
+// Keys with no secret behind them, and encodings that name a point a second time: each refuses
+// every recipe, also one "signed" with R = identity, S = 0, which the identity key accepts.
+TEST(RecipePublicKey, DegenerateKeysRefuseEveryRecipe)
+{
+    const char* const keys[] = {
+        "AQAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=", // the identity
+        "AQAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAIA=", // the identity, negative zero x
+        "7P///////////////////////////////////////38=", // order 2
+        "7P////////////////////////////////////////8=", // order 2, negative zero x
+        "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=", // order 4
+        "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAIA=", // order 4, the other sign
+        "JuiVj8KyJ7BFw/SJ8u+Y8NXfrAXTxjM5sTgCiG1T/AU=", // order 8
+        "JuiVj8KyJ7BFw/SJ8u+Y8NXfrAXTxjM5sTgCiG1T/IU=", // order 8
+        "xxdqcD1N2E+6PAt2DRBnDyogU/osOczGTsf9d5KsA3o=", // order 8
+        "xxdqcD1N2E+6PAt2DRBnDyogU/osOczGTsf9d5KsA/o=", // order 8
+        "7f///////////////////////////////////////38=", // y = p, order 4 again
+        "7v///////////////////////////////////////38=", // y = p + 1, the identity again
+        "7v////////////////////////////////////////8=", // y = p + 1, negative zero x
+        "/////////////////////////////////////////38=", // y = 2^255 - 1
+        " ",
+        "\t  \n",
+    };
+    const QByteArray forged = (QByteArray(1, '\x01') + QByteArray(63, '\0')).toBase64();
+    for (const char* key : keys) {
+        const TRecipeSignature signature{QString::fromLatin1(key)};
+        EXPECT_TRUE(signature.isRequired()) << key;
+        EXPECT_EQ(signature.keyProblem(), badKey) << key;
+        EXPECT_EQ(signature.verify(recipeOf12, forged), badKey) << key;
+    }
+}
+
 // The publisher's signatures and public key are the standard ones: openssl itself verifies them.
 TEST(RecipeSigner, SignsAndPrintsTheKeyAsOpensslDoes)
 {
