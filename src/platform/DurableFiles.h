@@ -29,8 +29,8 @@ void startWritingToDisk(int descriptor, long long offset, long long length);
 bool flushFilesToDisk(const std::vector<std::string>& paths, std::string* error = nullptr);
 
 // For many small files at once: writes each pair's second (the bytes) to a new file at its first
-// (what is there, a link included, is removed first and never followed) and to the disk, the files side by side where the system can join their
-// flushes (Linux).
+// (what is there, a link included, is removed first and never followed) and to the disk, the files
+// side by side where the system can join their flushes (Linux).
 bool writeFilesToDisk(const std::vector<std::pair<std::string, std::string>>& files,
                       std::string* error = nullptr);
 

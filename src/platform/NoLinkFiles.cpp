@@ -2,6 +2,7 @@
 
 #include "Processes.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -24,6 +25,21 @@ std::string uniqueName(const std::string& prefix)
                   static_cast<unsigned long long>(counter.fetch_add(1)),
                   static_cast<unsigned long long>(random()));
     return prefix + token;
+}
+
+std::vector<std::string> pathSegments(const std::string& relative, const char* separators)
+{
+    std::vector<std::string> parts;
+    std::string::size_type start = 0;
+    while (start <= relative.size()) {
+        const std::string::size_type end =
+            std::min(relative.find_first_of(separators, start), relative.size());
+        if (end > start) {
+            parts.push_back(relative.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    return parts;
 }
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // Files in folders that other users can write (a shared installation): any name there may be a
 // link another user planted, and any folder may be swapped for one. Nothing here follows a link:
@@ -26,6 +27,9 @@ int createReplacingFile(const std::string& path, std::string* error = nullptr);
 // file that has no other name: a link, a junction, a folder, a device, a pipe or a file with a
 // second (hard) link is refused. The descriptor, or -1 with the reason in `error`.
 int openPlainFile(const std::string& path, bool forWriting, std::string* error = nullptr);
+
+// The names in `relative` between any of the `separators`, empty ones left out.
+std::vector<std::string> pathSegments(const std::string& relative, const char* separators);
 
 // Writes all of `bytes` at the descriptor's position.
 bool writeAll(int descriptor, const std::string& bytes);

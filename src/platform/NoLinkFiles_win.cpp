@@ -175,21 +175,6 @@ bool removeFolderTree(const std::string& path, std::string* error)
     return deleteEntry(path, error);
 }
 
-std::vector<std::string> segments(const std::string& relative)
-{
-    std::vector<std::string> parts;
-    std::string::size_type start = 0;
-    while (start <= relative.size()) {
-        const std::string::size_type end =
-            std::min(relative.find_first_of("/\\", start), relative.size());
-        if (end > start) {
-            parts.push_back(relative.substr(start, end - start));
-        }
-        start = end + 1;
-    }
-    return parts;
-}
-
 } // namespace
 
 int createUniqueFile(const std::string& prefix, std::string* path, std::string* error)
@@ -260,7 +245,7 @@ bool closeFile(int descriptor)
 
 bool removeFileBelow(const std::string& base, const std::string& relative, std::string* error)
 {
-    const std::vector<std::string> parts = segments(relative);
+    const std::vector<std::string> parts = pathSegments(relative, "/\\");
     if (parts.empty() || std::any_of(parts.begin(), parts.end(), [](const std::string& part) {
             return part == "." || part == "..";
         })) {

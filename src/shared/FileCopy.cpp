@@ -100,7 +100,7 @@ bool copyFileReplacing(const QString& source, const QString& target, QString* er
         return fail(error, target + QStringLiteral(": ") + out.errorString());
     }
     if (QString reason; check != nullptr && !check->accepts(reason)) {
-        out.remove();
+        QFile::remove(temporary);
         return fail(error, target + QStringLiteral(": ") + reason);
     }
     // Flushed before its permissions are copied: on Windows a read-only file cannot be opened

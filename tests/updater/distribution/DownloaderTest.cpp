@@ -873,8 +873,8 @@ TEST_F(DownloadContinuation, TheRestOfACutTransferMayNotPassTheRecipeSize)
     // Neither tried again nor asked for whole.
     EXPECT_EQ(file->ranges, std::vector<std::string>{restOfTheFile});
     EXPECT_EQ(allFiles(fRoot + QStringLiteral("repository/APP")),
-              (QStringList{QStringLiteral("lib/core.dll"), QStringLiteral("lib/core.sha1"),
-                           QStringLiteral("readme.sha1"), QStringLiteral("readme.txt")}));
+              (QStringList{QStringLiteral("lib/core.dll"), QStringLiteral("lib/core.dll.sha1"),
+                           QStringLiteral("readme.txt"), QStringLiteral("readme.txt.sha1")}));
 }
 
 // Serves APP/lib/core.dll (12 bytes in the recipe) as a test wants it, counting the requests
