@@ -12,12 +12,25 @@ namespace {
 // both are spelt the same.
 void refuseCaseOnlyDuplicates(const QStringList& names, std::vector<bool>& placeable)
 {
-    QHash<QString, QSet<QString>> spellings;
+    // The first spelling of each name once case is folded; a recipe of thousands of artefacts
+    // rarely has a clash, so the names are folded a second time only when there is one.
+    QHash<QString, QString> spellings;
+    spellings.reserve(names.size());
+    QSet<QString> clashing;
     for (const QString& name : names) {
-        spellings[name.toCaseFolded()].insert(name);
+        const QString folded = name.toCaseFolded();
+        const auto known = spellings.constFind(folded);
+        if (known == spellings.constEnd()) {
+            spellings.insert(folded, name);
+        } else if (*known != name) {
+            clashing.insert(folded);
+        }
+    }
+    if (clashing.isEmpty()) {
+        return;
     }
     for (qsizetype i = 0; i < names.size(); ++i) {
-        if (spellings.value(names[i].toCaseFolded()).size() > 1) {
+        if (clashing.contains(names[i].toCaseFolded())) {
             placeable[static_cast<std::size_t>(i)] = false;
         }
     }

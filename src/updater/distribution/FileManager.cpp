@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QStringConverter>
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -237,30 +238,38 @@ QString TFileManager::existingCompanionPath(const QString& fullFileName)
     return QString();
 }
 
+std::optional<QString> TFileManager::companionContent(const QString& fullFileName)
+{
+    // Opened without looking first: the analysis reads the companions of every artefact of a
+    // recipe, and a look costs as much as the open.
+    for (const QString& companion :
+         {companionPath(fullFileName), legacyCompanionPath(fullFileName)}) {
+        QFile file(companion);
+        if (!file.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        const QByteArray content = file.readAll();
+        if (const auto encoding = QStringConverter::encodingForData(content)) {
+            return QStringDecoder(*encoding).decode(content);
+        }
+        return QString::fromLocal8Bit(content);
+    }
+    return std::nullopt;
+}
+
 QString TFileManager::getContentFileSHA1(const QString& aFileUri) const
 {
-    const QString companion = existingCompanionPath(getFullFileName(aFileUri));
-    if (companion.isEmpty()) {
-        return QString();
-    }
-    QFile file(companion);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return QString();
-    }
-    const QByteArray content = file.readAll();
-    if (const auto encoding = QStringConverter::encodingForData(content)) {
-        return QStringDecoder(*encoding).decode(content);
-    }
-    return QString::fromLocal8Bit(content);
+    return companionContent(getFullFileName(aFileUri)).value_or(QString());
 }
 
 bool TFileManager::isValidCheckSumSHA1(const QString& afileURI, const QString& aSHA1) const
 {
     const QString fullName = getFullFileName(afileURI);
-    if (!QFileInfo::exists(fullName) || existingCompanionPath(fullName).isEmpty()) {
+    if (!QFileInfo::exists(fullName)) {
         return false;
     }
-    return aSHA1.toUpper() == getContentFileSHA1(afileURI).toUpper();
+    const std::optional<QString> content = companionContent(fullName);
+    return content && aSHA1.toUpper() == content->toUpper();
 }
 
 bool TFileManager::isInRepository(const TSQLArtefato& aArtefato) const

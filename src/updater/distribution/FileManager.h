@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 // The installation folders as the updater sees them, the mapping of an artefact's fileUri to
 // its file in the repository, the SHA-1 companion kept beside every downloaded artefact, and
@@ -99,6 +100,8 @@ public:
 
 private:
     static bool isFileInUse(const QString& path);
+    // The text of the file's companion, its whole-name one first; none without a companion.
+    static std::optional<QString> companionContent(const QString& fullFileName);
     void writeRepositoryFile(const QByteArray& data, const QString& fileName,
                              bool reportInUse) const;
 
