@@ -269,8 +269,12 @@ TEST_F(EndToEnd, WithASignedReleaseOnlyTheUpdaterItListsIsRun)
     ASSERT_NE(released, 0u);
     EXPECT_EQ(runningProgram(released), renewed);
     EXPECT_EQ(confirmSelection(), released);
-    adopted::end(waitForClient());
+    // The updater ends once it has seen the client's window; a client ended before that is a
+    // failed start to it, and it would offer the selection again instead of ending.
+    const platform::ProcessId client = waitForClient();
+    ASSERT_NE(client, 0u);
     EXPECT_EQ(adopted::waitForExit(released, 30s), 0);
+    adopted::end(client);
 
     // A script replaces the updater in the repository and rewrites its companion.
     const QByteArray replaced = renewed + QByteArrayLiteral("replaced by a script\n");
