@@ -38,12 +38,12 @@ const SignedBody& signedBody()
             "[{\"nome\":\"brevant\",\"extensao\":\"exe\",\"versao\":\"10.2.0.1\",\"fileUri\":"
             "\"APP/brevant.exe\",\"sha1\":\"A9993E364706816ABA3E25717850C26C9CD0D89D\","
             "\"filesize\":3}]}");
-        unsigned char seed[32];
-        for (unsigned char& byte : seed) {
-            byte = static_cast<unsigned char>(&byte - seed + 1);
+        unsigned char privateBytes[32];
+        for (unsigned char& byte : privateBytes) {
+            byte = static_cast<unsigned char>(&byte - privateBytes + 1);
         }
-        const std::unique_ptr<EVP_PKEY, KeyFree> key(
-            EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, seed, sizeof seed));
+        const std::unique_ptr<EVP_PKEY, KeyFree> key(EVP_PKEY_new_raw_private_key(
+            EVP_PKEY_ED25519, nullptr, privateBytes, sizeof privateBytes));
         const std::unique_ptr<EVP_MD_CTX, ContextFree> context(EVP_MD_CTX_new());
         unsigned char signature[64];
         size_t signatureLength = sizeof signature;
