@@ -10,6 +10,31 @@ install(TARGETS voltari_launcher_digest LIBRARY DESTINATION .)
 install(TARGETS voltari_updater RUNTIME DESTINATION boot/shared)
 install(TARGETS voltari_updater RUNTIME DESTINATION repository/BREVANT-BOOTSTRAP/APP/Voltari.bootstrap)
 
+if(WIN32)
+    # Each folder a program runs from gets the DLLs and Qt plugins it loads: Windows looks for a
+    # program's DLLs beside it first, and Qt for its plugins beside Qt's own DLL.
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++-6.dll
+        OUTPUT_VARIABLE VOLTARI_MINGW_RUNTIME OUTPUT_STRIP_TRAILING_WHITESPACE)
+    get_filename_component(VOLTARI_MINGW_RUNTIME ${VOLTARI_MINGW_RUNTIME} DIRECTORY)
+    find_program(VOLTARI_OBJDUMP ${VOLTARI_MINGW_PREFIX}-objdump REQUIRED)
+    set(VOLTARI_DLL_SEARCH ${VOLTARI_WINDOWS_SDK}/prefix/bin ${VOLTARI_MINGW_RUNTIME}
+        /usr/${VOLTARI_MINGW_PREFIX}/lib)
+    # The window system, the message boxes' style, the local store and the database stand-in's
+    # drivers, HTTPS through Windows' own TLS, the pictures the windows show.
+    set(VOLTARI_QT_PLUGINS platforms/qwindows.dll styles/qwindowsvistastyle.dll
+        sqldrivers/qsqlite.dll sqldrivers/qsqlpsql.dll tls/qschannelbackend.dll
+        imageformats/qico.dll imageformats/qjpeg.dll imageformats/qgif.dll)
+    # libcurl is loaded by name at the first download, so no import names it.
+    install(FILES ${VOLTARI_WINDOWS_SDK}/prefix/bin/libcurl-4.dll DESTINATION boot/shared)
+    foreach(folder . boot/shared)
+        install(CODE "execute_process(COMMAND \${CMAKE_COMMAND}
+            -DFOLDER=\${CMAKE_INSTALL_PREFIX}/${folder} -DOBJDUMP=${VOLTARI_OBJDUMP}
+            \"-DSEARCH=${VOLTARI_DLL_SEARCH}\" -DPLUGINS=${VOLTARI_WINDOWS_SDK}/prefix/plugins
+            \"-DPLUGIN_LIST=${VOLTARI_QT_PLUGINS}\" -P ${CMAKE_CURRENT_LIST_DIR}/WindowsRuntime.cmake
+            COMMAND_ERROR_IS_FATAL ANY)")
+    endforeach()
+endif()
+
 # `cpack` in the build folder makes a .deb (installing the root at /opt/imbriq-erp) and a .zip
 # (the root as a folder of its own).
 set(VOLTARI_DEB_ROOT /opt/imbriq-erp)

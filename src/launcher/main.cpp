@@ -1,6 +1,7 @@
 #include "Launcher.h"
 #include "LauncherBoxes.h"
 #include "platform/GroupSharing.h"
+#include "platform/ParentConsole.h"
 #include "shared/LaunchIdentity.h"
 #include "shared/MessageBox.h"
 #include "shared/ProgramGuard.h"
@@ -55,6 +56,9 @@ int main(int argc, char* argv[])
     // The launcher shows no window on its way to the updater, and the user waits for that
     // hand-over: a GUI application (display connection, fonts, styles) is made only when a box
     // has to be shown, and every box ends the launcher, so they are shown once its work is done.
+    if (unattended) {
+        platform::useParentConsole();
+    }
     QList<TLauncherBox> boxes;
     QString folder;
     int exitCode = 0;

@@ -3,6 +3,7 @@
 #include "core/ui/SplashForm.h"
 #include "dbconfig/ui/DesktopWebBrowser.h"
 #include "platform/GroupSharing.h"
+#include "platform/ParentConsole.h"
 #include "shared/InstanceQueries.h"
 #include "shared/LaunchIdentity.h"
 #include "shared/ProgramGuard.h"
@@ -30,6 +31,7 @@ void prepareProgram()
 // window is bound, and the run log's lines go to standard output too.
 int runWithoutWindows(int argc, char* argv[], const std::function<int()>& body)
 {
+    platform::useParentConsole();
     QCoreApplication app(argc, argv);
     prepareProgram();
     TRunLog::setEcho(true);

@@ -1,12 +1,16 @@
 #include "LocalHttpServer.h"
 
-#include <arpa/inet.h>
 #include <chrono>
 #include <httplib.h>
-#include <netinet/in.h>
 #include <stdexcept>
+#ifdef _WIN32
+#include <winsock2.h>
+#else
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 LocalHttpServer::LocalHttpServer()
     : fServer(std::make_unique<httplib::Server>())
@@ -61,13 +65,18 @@ std::string LocalHttpServer::baseUrl() const
 int closedLocalPort()
 {
     // A port that was just free is almost surely still free a moment later.
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    // httplib.h has Windows' sockets started for the program.
+    const auto probe = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
     ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
     ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+#ifdef _WIN32
+    ::closesocket(probe);
+#else
     ::close(probe);
+#endif
     return ntohs(address.sin_port);
 }

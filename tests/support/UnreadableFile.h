@@ -5,7 +5,8 @@
 
 // Makes an existing file unreadable to this thread while the object lives: its permissions
 // allow nothing, and the thread lays down the capabilities with which root reads any file.
-// Both come back when the object goes.
+// Both come back when the object goes. On Windows the object holds the file open and shares it
+// with nobody, as a program that locks a file does: every other open fails.
 class UnreadableFile final {
 public:
     explicit UnreadableFile(QString path);
@@ -16,4 +17,5 @@ public:
 private:
     QString fPath;
     std::uint32_t fEffective = 0;
+    void* fHeld = nullptr;
 };

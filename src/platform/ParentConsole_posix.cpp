@@ -1,0 +1,7 @@
+#include "ParentConsole.h"
+
+namespace platform {
+
+void useParentConsole() {}
+
+} // namespace platform
