@@ -7,7 +7,7 @@
 #include "TestFiles.h"
 #include "TestSandbox.h"
 #include "Waiting.h"
-#include "X11Desktop.h"
+#include "TestDesktop.h"
 #include "shared/InstanceQueries.h"
 #include "shared/LaunchIdentity.h"
 
@@ -58,7 +58,7 @@ void setVariable(const char* name, const QString& value)
 
 void Installation::SetUp()
 {
-    ASSERT_TRUE(x11desktop::available()) << "window tests need an X display (DISPLAY)";
+    ASSERT_TRUE(testdesktop::available()) << "window tests need an X display (DISPLAY)";
     ASSERT_TRUE(adopted::adoptOrphans());
     const std::map<QString, QString> database = oracleStandinState();
     ASSERT_TRUE(database.contains(QStringLiteral("TNS_ADMIN")))

@@ -5,7 +5,7 @@
 #include "TestFiles.h"
 #include "TestSandbox.h"
 #include "Waiting.h"
-#include "X11Desktop.h"
+#include "TestDesktop.h"
 #include "distribution/RecipeSignature.h"
 #include "distribution/VoltariSQLite.h"
 #include "shared/AppInstances.h"
@@ -60,7 +60,7 @@ class Launcher : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(x11desktop::available()) << "window tests need an X display (DISPLAY)";
+        ASSERT_TRUE(testdesktop::available()) << "window tests need an X display (DISPLAY)";
         makeRoot();
     }
 
@@ -82,7 +82,7 @@ protected:
     void TearDown() override
     {
         if (HasFailure()) {
-            std::cerr << x11desktop::describe();
+            std::cerr << testdesktop::describe();
         }
     }
 

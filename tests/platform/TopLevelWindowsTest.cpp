@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <windows.h>
 #else
-#include "X11Desktop.h"
+#include "TestDesktop.h"
 
 #include <fstream>
 #include <optional>
@@ -28,7 +28,7 @@ protected:
     void SetUp() override
     {
 #ifndef _WIN32
-        ASSERT_TRUE(x11desktop::available()) << "window tests need an X display (DISPLAY)";
+        ASSERT_TRUE(testdesktop::available()) << "window tests need an X display (DISPLAY)";
 #endif
     }
 };
@@ -80,8 +80,8 @@ TEST_F(TopLevelWindows, BringsAProcessWindowToTheFront)
     // A window manager acts on the request a moment later.
     EXPECT_TRUE(waitUntil(
         [&] {
-            return x11desktop::isAbove(firstWindows[0], secondWindows[0]) &&
-                   x11desktop::inputFocus() == firstWindows[0];
+            return testdesktop::isAbove(firstWindows[0], secondWindows[0]) &&
+                   testdesktop::inputFocus() == firstWindows[0];
         },
         5s));
 #endif
@@ -143,7 +143,7 @@ TEST_F(TopLevelWindows, AWindowManagerThatWasKilledLeavesNoStaleListBehind)
 
     // The killed manager's client list stays on the root window and names only the old window.
     display.killWindowManager();
-    EXPECT_FALSE(x11desktop::windowManagerRuns());
+    EXPECT_FALSE(testdesktop::windowManagerRuns());
     RunningProgram after(childProgram(), {"window", "visible"});
     EXPECT_EQ(waitForWindows(after.pid()).size(), 1u);
     EXPECT_EQ(platform::visibleTopLevelWindows(before.pid()).size(), 1u);

@@ -3,7 +3,7 @@
 #include "Programs.h"
 #include "RunningProgram.h"
 #include "Waiting.h"
-#include "X11Desktop.h"
+#include "TestDesktop.h"
 #include "platform/Processes.h"
 #include "platform/TopLevelWindows.h"
 #include "shared/InstanceQueries.h"
@@ -42,7 +42,7 @@ std::unique_ptr<RunningProgram> startRegistered(const QString& title, int limit 
 
 TEST(AppInstances, ASecondUpdaterEndsAtOnceAndBringsTheFirstToTheFront)
 {
-    ASSERT_TRUE(x11desktop::available()) << "window tests need an X display (DISPLAY)";
+    ASSERT_TRUE(testdesktop::available()) << "window tests need an X display (DISPLAY)";
     const TAppInstances instances(appInstanceId);
     const auto first = startRegistered(QStringLiteral("first"));
     const std::vector<platform::WindowHandle> firstWindows = waitForWindows(first->pid());
@@ -52,15 +52,15 @@ TEST(AppInstances, ASecondUpdaterEndsAtOnceAndBringsTheFirstToTheFront)
     RunningProgram cover(standinClientProgram().toStdString(), {});
     const std::vector<platform::WindowHandle> coverWindows = waitForWindows(cover.pid());
     ASSERT_FALSE(coverWindows.empty());
-    ASSERT_TRUE(x11desktop::isAbove(coverWindows[0], firstWindows[0]));
+    ASSERT_TRUE(testdesktop::isAbove(coverWindows[0], firstWindows[0]));
 
     const auto second = startRegistered(QStringLiteral("second"));
     EXPECT_EQ(second->waitForExit(20s), 0);
     // A window manager acts on the request a moment later.
     EXPECT_TRUE(waitUntil(
         [&] {
-            return x11desktop::isAbove(firstWindows[0], coverWindows[0]) &&
-                   x11desktop::inputFocus() == firstWindows[0];
+            return testdesktop::isAbove(firstWindows[0], coverWindows[0]) &&
+                   testdesktop::inputFocus() == firstWindows[0];
         },
         5s));
     EXPECT_EQ(instances.ProcessIDs(), (QList<platform::ProcessId>{first->pid(), cover.pid()}));

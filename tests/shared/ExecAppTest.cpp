@@ -4,7 +4,7 @@
 #include "RunningProgram.h"
 #include "TestSandbox.h"
 #include "Waiting.h"
-#include "X11Desktop.h"
+#include "TestDesktop.h"
 #include "platform/Processes.h"
 #include "shared/AppInstances.h"
 #include "shared/LaunchIdentity.h"
@@ -26,12 +26,12 @@ class ExecApp : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(x11desktop::available()) << "window tests need an X display (DISPLAY)";
+        ASSERT_TRUE(testdesktop::available()) << "window tests need an X display (DISPLAY)";
     }
     void TearDown() override
     {
         if (HasFailure()) {
-            std::cerr << x11desktop::describe();
+            std::cerr << testdesktop::describe();
         }
         // Every program a test started stops with it.
         for (const platform::ProcessId pid : fStarted.ProcessIDs()) {
@@ -74,7 +74,7 @@ TEST_F(ExecApp, AProgramWhoseWindowAppearsEndsTheWaitWithoutError)
     EXPECT_TRUE(platform::isProcessAlive(client));
     const std::vector<platform::WindowHandle> windows = platform::visibleTopLevelWindows(client);
     ASSERT_EQ(windows.size(), 1u);
-    EXPECT_EQ(x11desktop::windowTitle(windows[0]), "Imbriq ERP - /SCHEMA=ERP /MONITOR");
+    EXPECT_EQ(testdesktop::windowTitle(windows[0]), "Imbriq ERP - /SCHEMA=ERP /MONITOR");
 }
 
 TEST_F(ExecApp, AWindowThatIsThereAtOnceEndsTheWaitBeforeAnyPause)

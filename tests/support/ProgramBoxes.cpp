@@ -1,7 +1,7 @@
 #include "ProgramBoxes.h"
 
 #include "Waiting.h"
-#include "X11Desktop.h"
+#include "TestDesktop.h"
 
 #include <QProcess>
 #include <QStringList>
@@ -22,7 +22,7 @@ std::string answerBox(const RunningProgram& program)
     if (windows.empty()) {
         return {};
     }
-    const std::string title = x11desktop::windowTitle(windows[0]);
+    const std::string title = testdesktop::windowTitle(windows[0]);
     press(windows[0], QStringLiteral("Return"));
     return title;
 }
@@ -34,7 +34,7 @@ platform::WindowHandle waitForWindow(platform::ProcessId pid, const QString& tit
     waitUntil(
         [&] {
             for (const platform::WindowHandle window : platform::visibleTopLevelWindows(pid)) {
-                if (QString::fromStdString(x11desktop::windowTitle(window))
+                if (QString::fromStdString(testdesktop::windowTitle(window))
                         .startsWith(titleStart)) {
                     found = window;
                 }
@@ -56,20 +56,20 @@ void press(platform::WindowHandle window, const QString& key)
 
 void expectInFront(platform::ProcessId pid, platform::WindowHandle window)
 {
-    ASSERT_TRUE(x11desktop::windowManagerRuns()) << "stacking is only real with a window manager";
+    ASSERT_TRUE(testdesktop::windowManagerRuns()) << "stacking is only real with a window manager";
     const auto inFront = [&] {
-        const std::vector<platform::WindowHandle> order = x11desktop::stackingOrder();
+        const std::vector<platform::WindowHandle> order = testdesktop::stackingOrder();
         const auto at = std::find(order.begin(), order.end(), window);
         if (at == order.end()) {
             return false;
         }
         for (const platform::WindowHandle other : platform::visibleTopLevelWindows(pid)) {
-            if (other != window && !x11desktop::isAbove(window, other)) {
+            if (other != window && !testdesktop::isAbove(window, other)) {
                 return false;
             }
         }
-        return x11desktop::inputFocus() == window;
+        return testdesktop::inputFocus() == window;
     };
     EXPECT_TRUE(waitUntil(inFront, 5s))
-        << x11desktop::windowTitle(window) << " is not in front with the keyboard focus";
+        << testdesktop::windowTitle(window) << " is not in front with the keyboard focus";
 }

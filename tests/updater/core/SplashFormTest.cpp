@@ -1,6 +1,6 @@
 #include "core/ui/SplashForm.h"
 
-#include "X11Desktop.h"
+#include "TestDesktop.h"
 #include "shared/InstanceQueries.h"
 
 #include <QApplication>
@@ -19,7 +19,7 @@ class SplashForm : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(x11desktop::available()) << "window tests need an X display (DISPLAY)";
+        ASSERT_TRUE(testdesktop::available()) << "window tests need an X display (DISPLAY)";
         setSplashEnabled(true);
         fBinding.emplace([] { return std::make_unique<TSplashForm>(); });
     }

@@ -7,7 +7,7 @@
 #include "TestFiles.h"
 #include "TestSandbox.h"
 #include "Waiting.h"
-#include "X11Desktop.h"
+#include "TestDesktop.h"
 #include "shared/AppInstances.h"
 #include "shared/CommandLine.h"
 #include "shared/LaunchIdentity.h"
@@ -78,7 +78,7 @@ class UpdaterProgram : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(x11desktop::available()) << "window tests need an X display (DISPLAY)";
+        ASSERT_TRUE(testdesktop::available()) << "window tests need an X display (DISPLAY)";
     }
 };
 

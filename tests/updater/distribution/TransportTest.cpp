@@ -9,15 +9,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTcpSocket>
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <mutex>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -254,30 +251,15 @@ TEST_P(EveryPath, RefusesARedirectFromHttpsToHttp)
     EXPECT_EQ(plain.requestCount(), 0);
 }
 
-// A socket that takes connections (the system completes them) and never answers.
+// A socket that takes connections and never answers.
 class SilentListener final {
 public:
-    SilentListener()
-        : fSocket(::socket(AF_INET, SOCK_STREAM, 0))
-    {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(fSocket, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(fSocket, 16);
-        ::getsockname(fSocket, reinterpret_cast<sockaddr*>(&address), &length);
-        fPort = ntohs(address.sin_port);
-    }
-    ~SilentListener() { ::close(fSocket); }
-    SilentListener(const SilentListener&) = delete;
-    SilentListener& operator=(const SilentListener&) = delete;
+    SilentListener() { fServer.listen(QHostAddress::LocalHost); }
 
-    int port() const { return fPort; }
+    int port() const { return fServer.serverPort(); }
 
 private:
-    int fSocket;
-    int fPort = 0;
+    QTcpServer fServer;
 };
 
 // Sends the artefact the way a failing server does: `stallAfter` bytes then nothing, or one

@@ -1,4 +1,4 @@
-#include "X11Desktop.h"
+#include "TestDesktop.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -7,7 +7,7 @@
 #include <string>
 #include <xcb/xcb.h>
 
-namespace x11desktop {
+namespace testdesktop {
 namespace {
 
 template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
@@ -136,4 +136,4 @@ std::string describe()
     return text;
 }
 
-} // namespace x11desktop
+} // namespace testdesktop

@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-// What a test needs to see of the X desktop beyond the OS layer: stacking, focus and titles.
-namespace x11desktop {
+// What a test needs to see of the desktop beyond the OS layer: stacking, focus and titles (X11
+// through xcb, Windows through its window list).
+namespace testdesktop {
 
 bool available();
 
@@ -31,4 +32,4 @@ std::string windowTitle(platform::WindowHandle window);
 // with their titles and whether they are viewable.
 std::string describe();
 
-} // namespace x11desktop
+} // namespace testdesktop
