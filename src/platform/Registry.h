@@ -21,7 +21,9 @@ std::optional<std::string> readString(Hive hive, const std::string& keyPath,
 
 // Stores a string value, creating the key when missing. When the key can be neither opened nor
 // created (a user without rights on the machine's store) nothing happens; a write that fails
-// once the key is open raises RegistryError.
+// once the key is open raises RegistryError. On Windows a machine value goes to the 64-bit and
+// to the 32-bit view of the store alike, so that programs of either width read it; reads use the
+// view of this program's width.
 void writeString(Hive hive, const std::string& keyPath, const std::string& valueName,
                  const std::string& value);
 

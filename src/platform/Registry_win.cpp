@@ -77,10 +77,16 @@ private:
 
 class Win32Registry final : public KeyStore {
 public:
+    // `view`: 0 for the view of this program's own width, else KEY_WOW64_64KEY or
+    // KEY_WOW64_32KEY.
+    explicit Win32Registry(REGSAM view = 0)
+        : view_(view)
+    {}
+
     std::unique_ptr<OpenKey> open(Hive hive, const std::string& keyPath, KeyAccess access) override
     {
         HKEY key = nullptr;
-        const REGSAM rights = access == KeyAccess::Read ? KEY_READ : KEY_WRITE;
+        const REGSAM rights = (access == KeyAccess::Read ? KEY_READ : KEY_WRITE) | view_;
         if (RegCreateKeyExW(rootKey(hive), widen(keyPath).c_str(), 0, nullptr,
                             REG_OPTION_NON_VOLATILE, rights, nullptr, &key,
                             nullptr) != ERROR_SUCCESS) {
@@ -100,6 +106,9 @@ public:
         // A key closed to this user exists all the same.
         return status == ERROR_SUCCESS || status == ERROR_ACCESS_DENIED;
     }
+
+private:
+    REGSAM view_;
 };
 
 } // namespace
@@ -114,8 +123,17 @@ std::optional<std::string> readString(Hive hive, const std::string& keyPath,
 void writeString(Hive hive, const std::string& keyPath, const std::string& valueName,
                  const std::string& value)
 {
-    Win32Registry store;
-    writeString(store, hive, keyPath, valueName, value);
+    if (hive == Hive::CurrentUser) {
+        Win32Registry store;
+        writeString(store, hive, keyPath, valueName, value);
+        return;
+    }
+    // On 64-bit Windows the machine's software settings are kept twice, and 32-bit programs read
+    // only their own copy; 32-bit Windows ignores the flags.
+    for (const REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY}) {
+        Win32Registry store(view);
+        writeString(store, hive, keyPath, valueName, value);
+    }
 }
 
 bool keyExists(Hive hive, const std::string& keyPath)

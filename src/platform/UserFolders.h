@@ -8,6 +8,10 @@ namespace platform {
 // Where programs keep the user's roaming application data.
 std::string roamingDataPath();
 
+// Where programs keep the user's application data that stays on this computer. Elsewhere than on
+// Windows there is one such folder, the roaming one.
+std::string localDataPath();
+
 // The user's profile (home) folder.
 std::string profilePath();
 

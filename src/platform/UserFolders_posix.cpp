@@ -46,6 +46,11 @@ std::string roamingDataPath()
     return profilePath() + "/.local/share";
 }
 
+std::string localDataPath()
+{
+    return roamingDataPath();
+}
+
 std::string tempPath()
 {
     const std::string tmp = environmentValue("TMPDIR");

@@ -58,6 +58,11 @@ std::string roamingDataPath()
     return fromEnvironmentOrKnownFolder(L"APPDATA", FOLDERID_RoamingAppData);
 }
 
+std::string localDataPath()
+{
+    return fromEnvironmentOrKnownFolder(L"LOCALAPPDATA", FOLDERID_LocalAppData);
+}
+
 std::string profilePath()
 {
     return fromEnvironmentOrKnownFolder(L"USERPROFILE", FOLDERID_Profile);

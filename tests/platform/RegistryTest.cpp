@@ -10,6 +10,8 @@
 #include <thread>
 
 #ifdef _WIN32
+#include "platform/WideText.h"
+
 #include <windows.h>
 #else
 #include <sys/stat.h>
@@ -158,6 +160,63 @@ TEST(Registry, WritesAPlainStringUnderTheKeyNamedWithoutOuterBackslashes)
     RegCloseKey(handle);
     EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
     EXPECT_EQ(std::wstring(data, size / sizeof(wchar_t)), std::wstring(L"ERP\0", 4));
+}
+
+// The value as a program of the given width reads it; nothing when it has none.
+std::optional<std::wstring> machineValueInView(const std::wstring& keyPath, REGSAM view)
+{
+    HKEY handle = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_READ | view, &handle) !=
+        ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    wchar_t data[64] = {};
+    DWORD size = sizeof data - sizeof(wchar_t);
+    const LSTATUS status = RegQueryValueExW(handle, L"WindowsUser", nullptr, nullptr,
+                                            reinterpret_cast<BYTE*>(data), &size);
+    RegCloseKey(handle);
+    return status == ERROR_SUCCESS ? std::optional<std::wstring>(data) : std::nullopt;
+}
+
+// For as long as it lives, HKEY_LOCAL_MACHINE is the machine's real store, not the test's key.
+class RealMachineStore final {
+public:
+    RealMachineStore()
+    {
+        RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"", 0, KEY_ALL_ACCESS, &fStandIn);
+        RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
+    }
+    ~RealMachineStore()
+    {
+        RegOverridePredefKey(HKEY_LOCAL_MACHINE, fStandIn);
+        RegCloseKey(fStandIn);
+    }
+    RealMachineStore(const RealMachineStore&) = delete;
+    RealMachineStore& operator=(const RealMachineStore&) = delete;
+
+private:
+    HKEY fStandIn = nullptr;
+};
+
+// The views exist only in the real machine store, not in the test's stand-in key: this test
+// writes there, under a key of its own, and removes the key from both views.
+TEST(Registry, MachineValuesReachProgramsOfBothWidths)
+{
+    const std::wstring keyPath =
+        L"Software\\Voltari tests\\views-" + std::to_wstring(GetCurrentProcessId());
+    const RealMachineStore realStore;
+    registry::writeString(Hive::LocalMachine, "\\" + platform::narrow(keyPath) + "\\",
+                          "WindowsUser", "martín");
+    const std::optional<std::wstring> of64Bit = machineValueInView(keyPath, KEY_WOW64_64KEY);
+    const std::optional<std::wstring> of32Bit = machineValueInView(keyPath, KEY_WOW64_32KEY);
+    const std::optional<std::string> ownView =
+        registry::readString(Hive::LocalMachine, platform::narrow(keyPath), "WindowsUser");
+    for (const REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY}) {
+        RegDeleteKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), view, 0);
+    }
+    EXPECT_EQ(of64Bit, L"martín");
+    EXPECT_EQ(of32Bit, L"martín");
+    EXPECT_EQ(ownView, "martín");
 }
 #else
 // Root may write anywhere, so the unwritable machine store is a folder below a plain file.

@@ -22,6 +22,11 @@ TEST(UserFolders, FollowTheUsersEnvironment)
     const fs::path root = TestSandbox::root();
     EXPECT_EQ(fs::path(platform::profilePath()), root / "home");
     EXPECT_EQ(fs::path(platform::roamingDataPath()), root / "data");
+#ifdef _WIN32
+    EXPECT_EQ(fs::path(platform::localDataPath()), root / "local-data");
+#else
+    EXPECT_EQ(fs::path(platform::localDataPath()), root / "data");
+#endif
     EXPECT_EQ(fs::path(platform::tempPath()), root / "tmp");
     EXPECT_FALSE(platform::userName().empty());
 }
@@ -37,12 +42,16 @@ void expectAnExistingFolderWithoutTrailingSeparator(const std::string& path)
 TEST(UserFolders, WithoutTheVariablesTheKnownFoldersAnswer)
 {
     SetEnvironmentVariableW(L"APPDATA", nullptr);
+    SetEnvironmentVariableW(L"LOCALAPPDATA", nullptr);
     SetEnvironmentVariableW(L"USERPROFILE", nullptr);
     const std::string roaming = platform::roamingDataPath();
+    const std::string local = platform::localDataPath();
     const std::string profile = platform::profilePath();
     expectAnExistingFolderWithoutTrailingSeparator(roaming);
+    expectAnExistingFolderWithoutTrailingSeparator(local);
     expectAnExistingFolderWithoutTrailingSeparator(profile);
     EXPECT_NE(fs::path(roaming), TestSandbox::root() / "data");
+    EXPECT_NE(fs::path(local), fs::path(roaming));
     EXPECT_NE(fs::path(profile), TestSandbox::root() / "home");
 }
 

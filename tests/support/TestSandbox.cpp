@@ -93,6 +93,7 @@ TestSandbox::TestSandbox()
 #ifdef _WIN32
         {"USERPROFILE", "home"},
         {"APPDATA", "data"},
+        {"LOCALAPPDATA", "local-data"},
         {"TEMP", "tmp"},
         {"TMP", "tmp"},
 #endif

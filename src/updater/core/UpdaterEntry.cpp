@@ -3,6 +3,7 @@
 #include "Prefetch.h"
 #include "SupportBundle.h"
 #include "distribution/FileManager.h"
+#include "platform/Environment.h"
 #include "shared/CommandLine.h"
 #include "shared/ExitCode.h"
 #include "shared/InstanceQueries.h"
@@ -26,8 +27,9 @@ bool enter(const TCommandLine& commandLine, const QString& executable)
                           QStringLiteral("Atualizador não pode ser iniciado diretamente."));
         return false;
     }
-    qputenv("VOLTARI_PATH",
-            QDir::toNativeSeparators(QFileInfo(executable).absolutePath() + u'/').toLocal8Bit());
+    platform::setEnvironmentVariable(
+        "VOLTARI_PATH",
+        QDir::toNativeSeparators(QFileInfo(executable).absolutePath() + u'/').toStdString());
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "distribution/RecipeSignature.h"
 #include "distribution/VersionHousekeeping.h"
 #include "distribution/VoltariSQLite.h"
+#include "platform/Environment.h"
 #include "records/SplashWindow.h"
 #include "records/VoltariSettings.h"
 #include "shared/ExecApp.h"
@@ -328,6 +329,7 @@ void prependToPath(const QString& folder)
 {
     const QString path = qEnvironmentVariable("PATH");
     if (!path.contains(folder)) {
-        qputenv("PATH", (folder + QDir::listSeparator() + path).toLocal8Bit());
+        platform::setEnvironmentVariable("PATH",
+                                         (folder + QDir::listSeparator() + path).toStdString());
     }
 }

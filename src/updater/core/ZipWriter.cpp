@@ -27,6 +27,29 @@ namespace {
     fail(path, &error);
 }
 
+// The archive to be written at `path`; nothing, with the reason in `error`, when it cannot be
+// opened.
+zip_t* openForWriting(const QString& path, zip_error_t* error)
+{
+#ifdef _WIN32
+    // libzip's 8-bit names are not the ANSI code page Qt would encode to; a wide name reaches the
+    // system whole, whatever the letters of the user's profile folder.
+    const QString nativePath = QDir::toNativeSeparators(path);
+    zip_source_t* file = zip_source_win32w_create(
+        reinterpret_cast<const wchar_t*>(nativePath.utf16()), 0, -1, error);
+#else
+    zip_source_t* file = zip_source_file_create(QFile::encodeName(path).constData(), 0, -1, error);
+#endif
+    if (file == nullptr) {
+        return nullptr;
+    }
+    zip_t* archive = zip_open_from_source(file, ZIP_CREATE | ZIP_TRUNCATE, error);
+    if (archive == nullptr) {
+        zip_source_free(file);
+    }
+    return archive;
+}
+
 } // namespace
 
 TZipWriter::TZipWriter(QString path)
@@ -42,14 +65,13 @@ void TZipWriter::add(const QString& name, QByteArray content)
 
 void TZipWriter::close()
 {
-    int code = 0;
-    zip_t* archive =
-        zip_open(QFile::encodeName(fPath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_t* archive = openForWriting(fPath, &error);
     if (archive == nullptr) {
-        zip_error_t error;
-        zip_error_init_with_code(&error, code);
         fail(fPath, &error);
     }
+    zip_error_fini(&error);
     // The sources point into fEntries, which stay as they are until the archive is closed.
     for (const auto& [name, content] : fEntries) {
         zip_source_t* source = zip_source_buffer(archive, content.constData(),

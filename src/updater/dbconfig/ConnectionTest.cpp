@@ -25,6 +25,10 @@ const QString testBaseUrl = QStringLiteral("http://127.0.0.1:%1/master-api/rest/
 const QString recipePath = QStringLiteral("voltari/receita/BREVANT/");
 const QString sampleArtefact = QStringLiteral("BREVANT/APP/borlndmm/21.0/borlndmm-21.0.dll");
 const QString productId = QStringLiteral("BREVANT");
+// Many servers, Windows Server among them by default, do not answer a ping at all.
+const QString pingRefusedNote = QStringLiteral(
+    "Aviso: que el servidor no responda al ping no significa que esté apagado; muchos servidores, "
+    "como Windows Server en su configuración inicial, no responden al ping.");
 
 // The workstation's short date and long time, without a time zone.
 QString logTimeStamp()
@@ -166,6 +170,7 @@ bool TConnectionTest::runSteps(TClientRest& client)
     adicionaLog(online ? QStringLiteral("Conexón estabelecida exitosamente!")
                        : QStringLiteral("**Conexón no puede ser estabelecida**"));
     if (!online) {
+        adicionaLog(pingRefusedNote);
         return false;
     }
 

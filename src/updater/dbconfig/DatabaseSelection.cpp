@@ -9,6 +9,46 @@
 #include <QDir>
 #include <QFileInfo>
 
+namespace {
+
+// The path with "/" between its names, without "." and "..": what the system opens for it. On
+// Windows a backslash separates names too, and two leading separators name a network share;
+// elsewhere a backslash is part of a name.
+QString resolvedPath(QString path, TDatabaseSelection::PathStyle style)
+{
+    const bool windows = style == TDatabaseSelection::PathStyle::Windows;
+    if (windows) {
+        path.replace(u'\\', u'/');
+    }
+    QString start;
+    if (windows && path.startsWith(QStringLiteral("//"))) {
+        start = QStringLiteral("//");
+    } else if (path.startsWith(u'/')) {
+        start = QStringLiteral("/");
+    }
+    QStringList names;
+    for (const QString& name : path.split(u'/', Qt::SkipEmptyParts)) {
+        if (name == u'.') {
+            continue;
+        }
+        // Nothing climbs above a drive or the root.
+        const bool atDrive = windows && names.size() == 1 && names.first().endsWith(u':');
+        if (name == QStringLiteral("..") && !names.isEmpty() && names.last() != name) {
+            if (!atDrive) {
+                names.removeLast();
+            }
+            continue;
+        }
+        if (name == QStringLiteral("..") && !start.isEmpty()) {
+            continue;
+        }
+        names.append(name);
+    }
+    return start + names.join(u'/');
+}
+
+} // namespace
+
 TDatabaseSelection::TDatabaseSelection(Log log)
     : fLog(std::move(log))
 {}
@@ -38,7 +78,36 @@ void TDatabaseSelection::useDefaultTnsFile()
 
 bool TDatabaseSelection::isInsideProfile(const QString& path)
 {
-    return path.contains(QDir::toNativeSeparators(QString::fromStdString(platform::profilePath())));
+#ifdef _WIN32
+    constexpr PathStyle style = PathStyle::Windows;
+#else
+    constexpr PathStyle style = PathStyle::Posix;
+#endif
+    for (const std::string& folder :
+         {platform::profilePath(), platform::roamingDataPath(), platform::localDataPath()}) {
+        if (isInsideFolder(path, QString::fromStdString(folder), style)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TDatabaseSelection::isInsideFolder(const QString& path, const QString& folder, PathStyle style)
+{
+    if (folder.isEmpty() || path.isEmpty()) {
+        return false;
+    }
+    const QString inner = resolvedPath(path, style);
+    QString outer = resolvedPath(folder, style);
+    const Qt::CaseSensitivity letterCase =
+        style == PathStyle::Windows ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    if (inner.compare(outer, letterCase) == 0) {
+        return true;
+    }
+    if (!outer.endsWith(u'/')) {
+        outer.append(u'/');
+    }
+    return inner.startsWith(outer, letterCase);
 }
 
 void TDatabaseSelection::readEntries(const QString& path)

@@ -36,8 +36,16 @@ public:
     void useDefaultTnsFile();
     const QString& tnsFileName() const { return fTnsFileName; }
 
-    // The application reads only TNS names files inside the user's profile.
+    // The application reads only TNS names files inside the user's own folders: the profile,
+    // and the roaming and local application data folders, which a terminal server may keep
+    // elsewhere (a share of their own).
     static bool isInsideProfile(const QString& path);
+
+    enum class PathStyle { Windows, Posix };
+    // Whether `path` names `folder` itself or a file below it, after "." and ".." are resolved:
+    // a prefix of whole folder names, not of text. Windows paths take either separator and
+    // ignore letter case. An empty folder holds nothing.
+    static bool isInsideFolder(const QString& path, const QString& folder, PathStyle style);
     // Logs off and reads the entries of a TNS names file, which becomes the file in use. A file
     // that ends inside an entry raises ETNSFileError and leaves no entries.
     void readEntries(const QString& path);

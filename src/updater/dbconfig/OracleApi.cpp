@@ -3,6 +3,7 @@
 #include "OracleClient.h"
 #include "OracleSession.h"
 #include "distribution/FileManager.h"
+#include "platform/Environment.h"
 #include "records/VoltariSettings.h"
 #include "shared/MessageBox.h"
 
@@ -163,10 +164,10 @@ bool TOracleApi::isOracleHomeValid(const QString& aPathApp)
         qputenv("NLS_LANG", "AMERICAN_AMERICA.WE8ISO8859P1");
         qputenv("NLS_DATE_FORMAT", "DD/MM/YYYY HH24:MI:SS");
         qputenv("NLS_NUMERIC_CHARACTERS", ",.");
-        if (!qputenv("TNS_ADMIN", aPathApp.toLocal8Bit())) {
+        if (!platform::setEnvironmentVariable("TNS_ADMIN", aPathApp.toStdString())) {
             showPlain(QStringLiteral("TNS_ADMIN não setada"));
         }
-        if (!qputenv("ORACLE_HOME", aPathApp.toLocal8Bit())) {
+        if (!platform::setEnvironmentVariable("ORACLE_HOME", aPathApp.toStdString())) {
             showPlain(QStringLiteral("ORACLE_HOME não setada"));
         }
         TOracleClient::setHomeFolder(aPathApp);

@@ -6,6 +6,7 @@
 #include "ProgressFigures.h"
 #include "RecipeJson.h"
 #include "StrUriParams.h"
+#include "platform/ConsoleText.h"
 #include "platform/PingCommand.h"
 #include "records/SplashWindow.h"
 #include "records/VoltariConnectionFactory.h"
@@ -40,6 +41,12 @@ QString tooLargeMessage(const QString& what, qint64 maximumBytes, const QString&
         .arg(what)
         .arg(maximumBytes / 1024)
         .arg(url);
+}
+
+// The ping command's output, in the encoding console programs write.
+QString consoleText(const QByteArray& bytes)
+{
+    return QString::fromStdString(platform::consoleOutputToUtf8(bytes.toStdString()));
 }
 
 } // namespace
@@ -155,7 +162,7 @@ bool TClientRest::isOnLineConnection()
     TEventWait ended;
     QObject::connect(&ping, &QProcess::readyRead, &ended, [&] {
         while (ping.canReadLine()) {
-            const QString line = QString::fromLocal8Bit(ping.readLine()).trimmed();
+            const QString line = consoleText(ping.readLine()).trimmed();
             if (!line.isEmpty()) {
                 addLog(line);
             }
@@ -174,7 +181,7 @@ bool TClientRest::isOnLineConnection()
     });
     ping.start(fPingCommand.value(0), arguments);
     ended.wait();
-    if (const QString rest = QString::fromLocal8Bit(ping.readAll()).trimmed(); !rest.isEmpty()) {
+    if (const QString rest = consoleText(ping.readAll()).trimmed(); !rest.isEmpty()) {
         addLog(rest);
     }
     return fisPingOK;

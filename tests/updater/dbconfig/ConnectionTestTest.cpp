@@ -135,7 +135,11 @@ TEST_F(ConnectionTest, AnUnreachableHostStopsAfterTheFirstStep)
     EXPECT_EQ(
         ownLines(test->log()),
         (QStringList{opening, hostLine(), manualType, QStringLiteral("[1/3] Probando Conexión"),
-                     QStringLiteral("**Conexón no puede ser estabelecida**"), failedEnd}));
+                     QStringLiteral("**Conexón no puede ser estabelecida**"),
+                     QStringLiteral("Aviso: que el servidor no responda al ping no significa que "
+                                    "esté apagado; muchos servidores, como Windows Server en su "
+                                    "configuración inicial, no responden al ping."),
+                     failedEnd}));
     EXPECT_EQ(test->activities(), (QList<State>{State::Failed, State::NotRun, State::NotRun}));
     EXPECT_EQ(test->status(), State::Failed);
     EXPECT_EQ(site.server.requestCount(), requests);
