@@ -35,12 +35,19 @@ TEST_P(OracleSetting, ComesFromTheEnvironmentElseTheStoreElseTheDefault)
     EXPECT_EQ(row.read(), row.expected);
 }
 
+// Windows speaks to Oracle through Qt's Oracle driver; Debian's Qt has none, so the PostgreSQL
+// stand-in is the default elsewhere.
+#ifdef _WIN32
+const QString defaultDriver = QStringLiteral("QOCI");
+#else
+const QString defaultDriver = QStringLiteral("QPSQL");
+#endif
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, OracleSetting,
     testing::Values(
-        // Debian's Qt has no Oracle driver: the PostgreSQL stand-in is the default here.
         OracleSettingCase{"DriverDefault", TVoltariSettings::oracleDriver, "VOLTARI_ORACLE_DRIVER",
-                          "OracleDriver", nullptr, nullptr, QStringLiteral("QPSQL")},
+                          "OracleDriver", nullptr, nullptr, defaultDriver},
         OracleSettingCase{"DriverStored", TVoltariSettings::oracleDriver, "VOLTARI_ORACLE_DRIVER",
                           "OracleDriver", "QOCI", nullptr, QStringLiteral("QOCI")},
         OracleSettingCase{"DriverFromTheEnvironment", TVoltariSettings::oracleDriver,
