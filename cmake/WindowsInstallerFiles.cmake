@@ -5,6 +5,7 @@
 # every build gives a folder the same component. The files' sources are relative to the root's
 # parent folder, where wixl has to run: it takes no absolute source paths.
 # Script mode: cmake -DROOT=<staged root> -DOUTPUT=<fragment.wxs> -P WindowsInstallerFiles.cmake
+cmake_minimum_required(VERSION 3.25)
 foreach(variable ROOT OUTPUT)
     if(NOT ${variable})
         message(FATAL_ERROR "WindowsInstallerFiles.cmake: ${variable} is not set")
