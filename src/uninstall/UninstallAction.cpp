@@ -3,10 +3,11 @@
 #include "WrittenFiles.h"
 #include "platform/WideText.h"
 
-#include <msi.h>
-#include <msiquery.h>
 #include <string>
 #include <windows.h>
+// windows.h first: the installer's headers need its types.
+#include <msi.h>
+#include <msiquery.h>
 
 namespace {
 
