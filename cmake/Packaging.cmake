@@ -33,6 +33,7 @@ if(WIN32)
             \"-DPLUGIN_LIST=${VOLTARI_QT_PLUGINS}\" -P ${CMAKE_CURRENT_LIST_DIR}/WindowsRuntime.cmake
             COMMAND_ERROR_IS_FATAL ANY)")
     endforeach()
+    include(${CMAKE_CURRENT_LIST_DIR}/WindowsInstaller.cmake)
 endif()
 
 # `cpack` in the build folder makes a .deb (installing the root at /opt/imbriq-erp) and a .zip

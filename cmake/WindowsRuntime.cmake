@@ -4,6 +4,7 @@
 # the SDK or the compiler provides. Windows' own DLLs are found in the system and left out.
 # Script mode: cmake -DFOLDER=<folder> -DOBJDUMP=<objdump> -DSEARCH=<dir;dir> -DPLUGINS=<dir>
 #   -DPLUGIN_LIST=<type/name.dll;...> -P WindowsRuntime.cmake
+# Run as a script: without this, if(IN_LIST) and the other newer policies are off.
 cmake_minimum_required(VERSION 3.25)
 
 foreach(variable FOLDER OBJDUMP SEARCH PLUGINS)

@@ -22,6 +22,7 @@ const fs::path sourceTree{VOLTARI_SOURCE_TREE};
 const std::map<std::string, int> layers{
     {"platform", 0},
     {"shared", 1},
+    {"uninstall", 1},
     {"updater/records", 2},
     {"updater/tns", 3},
     {"updater/distribution", 3},
