@@ -32,7 +32,14 @@ cmake -S "$here/testlib" -B "$work/testlib" "${configure[@]}" \
     -DHOST_QTTEST=/usr/include/x86_64-linux-gnu/qt6/QtTest
 cmake --build "$work/testlib" --parallel "$jobs"
 cmake --install "$work/testlib"
-cmake -S "$here/qpsql" -B "$work/qpsql" "${configure[@]}"
+# The driver reads the client library's version from pg_config.h, which the SDK's libpq step
+# leaves out (it describes the server build); these are the only values it uses.
+pq_version=$(sed -n 's/^Version: //p' "$sdk/prefix/lib/pkgconfig/libpq.pc")
+mkdir -p "$work/pq-include"
+printf '#define PG_VERSION "%s"\n#define PG_MAJORVERSION "%s"\n#define PG_VERSION_NUM %d\n' \
+    "$pq_version" "${pq_version%%.*}" "$(( ${pq_version%%.*} * 10000 + ${pq_version#*.} ))" \
+    >"$work/pq-include/pg_config.h"
+cmake -S "$here/qpsql" -B "$work/qpsql" "${configure[@]}" -DPQ_CONFIG_INCLUDE="$work/pq-include"
 cmake --build "$work/qpsql" --parallel "$jobs"
 cmake --install "$work/qpsql"
 
