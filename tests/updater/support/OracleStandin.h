@@ -26,8 +26,9 @@ inline std::map<QString, QString> oracleStandinState()
 }
 
 // Points this process at the stand-in as the updater reaches it by default: its TNS folder,
-// and the driver and account settings left to their defaults. The stand-in's variables, empty
-// when it is not running.
+// and the driver and account settings left to their defaults. On Windows the default driver is
+// Oracle's own, so the stand-in's is named. The stand-in's variables, empty when it is not
+// running.
 inline std::map<QString, QString> useOracleStandin()
 {
     std::map<QString, QString> state = oracleStandinState();
@@ -38,5 +39,8 @@ inline std::map<QString, QString> useOracleStandin()
          {"VOLTARI_ORACLE_DRIVER", "VOLTARI_ORACLE_USER", "VOLTARI_ORACLE_PASSWORD"}) {
         qunsetenv(name);
     }
+#ifdef _WIN32
+    qputenv("VOLTARI_ORACLE_DRIVER", "QPSQL");
+#endif
     return state;
 }
