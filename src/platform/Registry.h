@@ -29,4 +29,13 @@ void writeString(Hive hive, const std::string& keyPath, const std::string& value
 
 bool keyExists(Hive hive, const std::string& keyPath);
 
+#ifdef _WIN32
+// Makes `key` (an open HKEY) stand for the machine's store in this process's reads and writes,
+// nullptr the real store again; answers the key that stood for it until now. For tests, which
+// must not write the machine's store: replacing HKEY_LOCAL_MACHINE itself would take it from
+// Windows' own components too (the cryptographic providers, fonts, TLS), which read it in the
+// same process.
+void* replaceMachineStore(void* key);
+#endif
+
 } // namespace platform::registry

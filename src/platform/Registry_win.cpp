@@ -4,15 +4,21 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 #include <windows.h>
 
 namespace platform::registry {
 namespace {
 
+HKEY gMachineStore = nullptr;
+
 HKEY rootKey(Hive hive)
 {
-    return hive == Hive::CurrentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+    if (hive == Hive::CurrentUser) {
+        return HKEY_CURRENT_USER;
+    }
+    return gMachineStore != nullptr ? gMachineStore : HKEY_LOCAL_MACHINE;
 }
 
 class Win32Key final : public OpenKey {
@@ -140,6 +146,11 @@ bool keyExists(Hive hive, const std::string& keyPath)
 {
     Win32Registry store;
     return keyExists(store, hive, keyPath);
+}
+
+void* replaceMachineStore(void* key)
+{
+    return std::exchange(gMachineStore, static_cast<HKEY>(key));
 }
 
 } // namespace platform::registry

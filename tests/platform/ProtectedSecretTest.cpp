@@ -56,30 +56,8 @@ std::vector<BYTE> protectedForUser(std::wstring_view text)
     return sealed;
 }
 
-// DPAPI finds its cryptographic provider in the machine's store, which the test sandbox
-// replaces by an empty private key: the real one is given back while this object lives.
-class RealMachineStore final {
-public:
-    RealMachineStore()
-    {
-        RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"", 0, KEY_ALL_ACCESS, &fPrivate);
-        RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
-    }
-    ~RealMachineStore()
-    {
-        RegOverridePredefKey(HKEY_LOCAL_MACHINE, fPrivate);
-        RegCloseKey(fPrivate);
-    }
-    RealMachineStore(const RealMachineStore&) = delete;
-    RealMachineStore& operator=(const RealMachineStore&) = delete;
-
-private:
-    HKEY fPrivate = nullptr;
-};
-
 TEST(ProtectedSecret, ReadsBackWhatWasProtectedForTheUserAndNothingIsInClear)
 {
-    const RealMachineStore machineStore;
     const std::wstring secret = L"Clave-\u00f1-9";
     const std::vector<BYTE> sealed = protectedForUser(secret);
     storeValue(L"Secret", REG_BINARY, sealed);
@@ -91,7 +69,6 @@ TEST(ProtectedSecret, ReadsBackWhatWasProtectedForTheUserAndNothingIsInClear)
 
 TEST(ProtectedSecret, AnythingButAProtectedValueReadsAsNone)
 {
-    const RealMachineStore machineStore;
     EXPECT_EQ(registry::readProtectedSecret(keyPath, "Secret"), std::nullopt);
     storeValue(L"Clear", REG_SZ, utf16Bytes(std::wstring_view(L"clear", 6)));
     storeValue(L"Damaged", REG_BINARY, {1, 2, 3, 4, 5, 6, 7, 8});

@@ -178,24 +178,18 @@ std::optional<std::wstring> machineValueInView(const std::wstring& keyPath, REGS
     return status == ERROR_SUCCESS ? std::optional<std::wstring>(data) : std::nullopt;
 }
 
-// For as long as it lives, HKEY_LOCAL_MACHINE is the machine's real store, not the test's key.
+// For as long as it lives, the machine's store is the real one, not the test's key.
 class RealMachineStore final {
 public:
     RealMachineStore()
-    {
-        RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"", 0, KEY_ALL_ACCESS, &fStandIn);
-        RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
-    }
-    ~RealMachineStore()
-    {
-        RegOverridePredefKey(HKEY_LOCAL_MACHINE, fStandIn);
-        RegCloseKey(fStandIn);
-    }
+        : fStandIn(registry::replaceMachineStore(nullptr))
+    {}
+    ~RealMachineStore() { registry::replaceMachineStore(fStandIn); }
     RealMachineStore(const RealMachineStore&) = delete;
     RealMachineStore& operator=(const RealMachineStore&) = delete;
 
 private:
-    HKEY fStandIn = nullptr;
+    void* fStandIn = nullptr;
 };
 
 // The views exist only in the real machine store, not in the test's stand-in key: this test

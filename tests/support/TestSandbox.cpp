@@ -1,5 +1,7 @@
 #include "TestSandbox.h"
 
+#include "platform/Registry.h"
+
 #include <cstdlib>
 #include <random>
 #include <stdexcept>
@@ -43,18 +45,19 @@ void redirectRegistry(const fs::path& root)
                         KEY_ALL_ACCESS, nullptr, &user, nullptr) != ERROR_SUCCESS ||
         RegCreateKeyExW(HKEY_CURRENT_USER, (base + L"\\machine").c_str(), 0, nullptr, 0,
                         KEY_ALL_ACCESS, nullptr, &machine, nullptr) != ERROR_SUCCESS ||
-        RegOverridePredefKey(HKEY_CURRENT_USER, user) != ERROR_SUCCESS ||
-        RegOverridePredefKey(HKEY_LOCAL_MACHINE, machine) != ERROR_SUCCESS) {
+        RegOverridePredefKey(HKEY_CURRENT_USER, user) != ERROR_SUCCESS) {
         throw std::runtime_error("Cannot give the test private registry keys");
     }
     RegCloseKey(user);
-    RegCloseKey(machine);
+    // The machine's store is replaced for this program's own reads and writes only: Windows'
+    // components read HKEY_LOCAL_MACHINE in the same process.
+    platform::registry::replaceMachineStore(machine);
 }
 
 void removeRegistry(const fs::path& root)
 {
     RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
-    RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
+    RegCloseKey(static_cast<HKEY>(platform::registry::replaceMachineStore(nullptr)));
     RegDeleteTreeW(HKEY_CURRENT_USER, registryBase(root).c_str());
 }
 #endif
