@@ -2,6 +2,7 @@
 
 namespace platform {
 
-void useParentConsole() {}
+void useParentConsole()
+{}
 
 } // namespace platform

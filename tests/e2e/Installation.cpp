@@ -4,10 +4,10 @@
 #include "LocalHttpServer.h"
 #include "OracleStandin.h"
 #include "ReleasePublisher.h"
+#include "TestDesktop.h"
 #include "TestFiles.h"
 #include "TestSandbox.h"
 #include "Waiting.h"
-#include "TestDesktop.h"
 #include "shared/InstanceQueries.h"
 #include "shared/LaunchIdentity.h"
 

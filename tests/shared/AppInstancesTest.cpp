@@ -2,8 +2,8 @@
 
 #include "Programs.h"
 #include "RunningProgram.h"
-#include "Waiting.h"
 #include "TestDesktop.h"
+#include "Waiting.h"
 #include "platform/Processes.h"
 #include "platform/TopLevelWindows.h"
 #include "shared/InstanceQueries.h"

@@ -2,9 +2,9 @@
 
 #include "Programs.h"
 #include "RunningProgram.h"
+#include "TestDesktop.h"
 #include "TestSandbox.h"
 #include "Waiting.h"
-#include "TestDesktop.h"
 #include "platform/Processes.h"
 #include "shared/AppInstances.h"
 #include "shared/LaunchIdentity.h"

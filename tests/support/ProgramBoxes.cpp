@@ -1,7 +1,7 @@
 #include "ProgramBoxes.h"
 
-#include "Waiting.h"
 #include "TestDesktop.h"
+#include "Waiting.h"
 
 #include <QProcess>
 #include <QStringList>
