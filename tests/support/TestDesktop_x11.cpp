@@ -81,6 +81,14 @@ std::vector<platform::WindowHandle> stackingOrder()
     return {children, children + xcb_query_tree_children_length(tree.get())};
 }
 
+bool isAbove(platform::WindowHandle upper, platform::WindowHandle lower)
+{
+    const std::vector<platform::WindowHandle> order = stackingOrder();
+    const auto upperAt = std::find(order.begin(), order.end(), upper);
+    const auto lowerAt = std::find(order.begin(), order.end(), lower);
+    return upperAt != order.end() && lowerAt != order.end() && upperAt > lowerAt;
+}
+
 platform::WindowHandle inputFocus()
 {
     Connection x;

@@ -1,7 +1,6 @@
 #include "RunningProgram.h"
 #include "TestFiles.h"
 #include "TestSandbox.h"
-#include "ZipEntries.h"
 #include "core/UpdaterEntry.h"
 #include "distribution/FileManager.h"
 #include "distribution/VoltariSQLite.h"
@@ -24,9 +23,26 @@ using namespace std::chrono_literals;
 // Every entry of a zip with its unpacked content; nothing when the zip cannot be read.
 std::map<QString, QByteArray> unzip(const QString& path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? zipEntries(file.readAll())
-                                          : std::map<QString, QByteArray>();
+    std::map<QString, QByteArray> entries;
+    int error = 0;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    if (archive == nullptr) {
+        return entries;
+    }
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+        zip_stat_t stat;
+        zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
+        if (file == nullptr ||
+            zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat) != 0) {
+            continue;
+        }
+        QByteArray content(static_cast<qsizetype>(stat.size), '\0');
+        zip_fread(file, content.data(), stat.size);
+        zip_fclose(file);
+        entries[QString::fromUtf8(stat.name)] = content;
+    }
+    zip_close(archive);
+    return entries;
 }
 
 const QByteArray oraclePassword = "Secreto-de-Oracle-4711";
