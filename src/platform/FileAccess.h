@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -9,5 +10,11 @@ namespace platform {
 // opened for writing (a running program) or has no write permission. A missing file is not in
 // use.
 bool isFileInUse(const std::string& path);
+
+// Adds `bytes` at the end of the file in one write, making the file for its owner alone when it
+// is missing. Writers in other processes never overwrite each other's lines: the system puts
+// each write at the end (Windows' append-only access; O_APPEND elsewhere). The file stays
+// movable and removable while it is open, so a log's rotation by another process goes ahead.
+bool appendToFile(const std::string& path, std::string_view bytes);
 
 } // namespace platform

@@ -26,4 +26,22 @@ bool isFileInUse(const std::string& path)
     return false;
 }
 
+bool appendToFile(const std::string& path, std::string_view bytes)
+{
+    // Append-only access without the right to write elsewhere: the system puts every write at
+    // the end of the file as it is then, whoever else appends meanwhile.
+    const HANDLE file = CreateFileW(widen(path).c_str(), FILE_APPEND_DATA,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    DWORD written = 0;
+    const bool ok =
+        WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) != 0 &&
+        written == bytes.size();
+    CloseHandle(file);
+    return ok;
+}
+
 } // namespace platform

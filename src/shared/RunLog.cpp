@@ -1,6 +1,7 @@
 #include "RunLog.h"
 
 #include "LaunchIdentity.h"
+#include "platform/FileAccess.h"
 #include "platform/Processes.h"
 #include "platform/UserFolders.h"
 
@@ -28,6 +29,9 @@ struct LogState {
     QElapsedTimer runClock;
     QString pendingSplashLine;
     QElapsedTimer sinceReplacedLineWritten;
+    // Windows refuses to move a file another program holds open (a viewer, a tail tool); this
+    // run then keeps appending to the full file instead of trying at every line.
+    bool rotationRefused = false;
 };
 
 LogState& state()
@@ -42,14 +46,21 @@ QString oldFile(const QString& path, int number)
 }
 
 // Another run may be writing at the same time: the shift of the old files happens under a lock,
-// and the size is looked at again once it is held.
+// and the size is looked at again once it is held. The full file is moved aside before the old
+// ones shift, so a file that cannot be moved leaves them all where they are.
 void rotateWhenFull(const QString& path)
 {
-    if (QFileInfo(path).size() < state().maxFileSize) {
+    if (state().rotationRefused || QFileInfo(path).size() < state().maxFileSize) {
         return;
     }
     QLockFile lock(path + QStringLiteral(".lock"));
     if (!lock.tryLock(1000) || QFileInfo(path).size() < state().maxFileSize) {
+        return;
+    }
+    const QString aside = path + QStringLiteral(".rotating");
+    QFile::remove(aside);
+    if (!QFile::rename(path, aside)) {
+        state().rotationRefused = true;
         return;
     }
     QFile::remove(oldFile(path, state().keptOldFiles));
@@ -57,9 +68,9 @@ void rotateWhenFull(const QString& path)
         QFile::rename(oldFile(path, number), oldFile(path, number + 1));
     }
     if (state().keptOldFiles > 0) {
-        QFile::rename(path, oldFile(path, 1));
+        QFile::rename(aside, oldFile(path, 1));
     } else {
-        QFile::remove(path);
+        QFile::remove(aside);
     }
 }
 
@@ -92,11 +103,8 @@ void append(const QString& text)
         return;
     }
     rotateWhenFull(path);
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered, ownerFile)) {
-        // One write per line: lines of runs that write at the same time do not mix.
-        file.write((line + u'\n').toUtf8());
-    }
+    // One write per line: lines of runs that write at the same time do not mix.
+    platform::appendToFile(path.toStdString(), (line + u'\n').toUtf8().toStdString());
 }
 
 // An address's password ("scheme://user:password@host") is hidden as an address is read: the

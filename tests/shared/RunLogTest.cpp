@@ -2,6 +2,8 @@
 
 #include "Programs.h"
 #include "RunningProgram.h"
+#include "TestFiles.h"
+#include "ViewedFile.h"
 #include "shared/LaunchIdentity.h"
 
 #include <QDir>
@@ -156,6 +158,38 @@ TEST_F(RunLog, AFullFileMovesToTheOldOnesAndTheOldestGoes)
     for (int i = 0; i < kept.size(); ++i) {
         EXPECT_EQ(kept[i], QStringLiteral("línea %1").arg(first + i));
     }
+}
+
+// A full log that a viewer holds open cannot be moved on Windows: the old files stay as they
+// are and the lines go on into the full one; elsewhere it moves as usual. Nothing is lost either
+// way.
+TEST_F(RunLog, AFullLogHeldOpenByAViewerLosesNoOldFile)
+{
+    const QString log = TRunLog::filePath();
+    QDir().mkpath(QFileInfo(log).absolutePath());
+    const QByteArray full = QByteArray(300, 'x') + '\n';
+    writeTestFile(log, "actual " + full);
+    writeTestFile(log + QStringLiteral(".1"), "uno\n");
+    writeTestFile(log + QStringLiteral(".2"), "dos\n");
+    TRunLog::setLimits(300, 3);
+    {
+        const ViewedFile viewer(log);
+        for (int line = 0; line < 5; ++line) {
+            TRunLog::write(QStringLiteral("línea %1").arg(line));
+        }
+    }
+    QStringList all;
+    for (const QString& file : TRunLog::allFiles()) {
+        all += logLines(file);
+    }
+    for (const QString& kept : {QStringLiteral("uno"), QStringLiteral("dos"),
+                                QStringLiteral("actual ") + QString(300, u'x')}) {
+        EXPECT_TRUE(all.contains(kept)) << kept.left(20).toStdString();
+    }
+    EXPECT_EQ(texts(all.filter(QStringLiteral("línea "))),
+              (QStringList{QStringLiteral("línea 0"), QStringLiteral("línea 1"),
+                           QStringLiteral("línea 2"), QStringLiteral("línea 3"),
+                           QStringLiteral("línea 4")}));
 }
 
 TEST_F(RunLog, ProgramsWritingAtOnceNeitherMixNorLoseLines)

@@ -2,6 +2,7 @@
 
 #include "CurlLibrary.h"
 
+#include <QSslConfiguration>
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -112,6 +113,22 @@ CURLcode addCaFile(CURL*, void* context, void* caFile)
                                                                         : CURLE_SSL_CACERT_BADFILE;
 }
 
+// Where curl's TLS has no OpenSSL context to add to (Windows' own TLS, Schannel), it takes a
+// bundle instead, which then stands in place of the system's certificates: the bundle holds the
+// system's and the configured ones, so that the configured ones come besides the system's as
+// they do for Qt's requests.
+QByteArray trustedBundle(const QList<QSslCertificate>& added)
+{
+    QByteArray bundle;
+    for (const QSslCertificate& certificate : QSslConfiguration::systemCaCertificates()) {
+        bundle += certificate.toPem();
+    }
+    for (const QSslCertificate& certificate : added) {
+        bundle += certificate.toPem();
+    }
+    return bundle;
+}
+
 struct FirstByteWatch {
     CURL* curl;
     curl_off_t limitMicroseconds;
@@ -180,8 +197,14 @@ THttpSession::THttpSession(const TTransportSettings& transport)
     api().setopt(curl, CURLOPT_WRITEFUNCTION, &deliver);
     api().setopt(curl, CURLOPT_PROXYAUTH, CURLAUTH_ANY);
     if (!fCaFile.empty()) {
-        api().setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &addCaFile);
-        api().setopt(curl, CURLOPT_SSL_CTX_DATA, &fCaFile);
+        if (api().setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &addCaFile) == CURLE_OK) {
+            api().setopt(curl, CURLOPT_SSL_CTX_DATA, &fCaFile);
+        } else {
+            fCaBundle = trustedBundle(transport.caCertificates);
+            curl_blob bundle{fCaBundle.data(), static_cast<size_t>(fCaBundle.size()),
+                             CURL_BLOB_NOCOPY};
+            api().setopt(curl, CURLOPT_CAINFO_BLOB, &bundle);
+        }
     }
 }
 

@@ -61,6 +61,7 @@ private:
     TTransportSettings fTransport;
     std::string fUserAgent;
     std::string fCaFile;
+    QByteArray fCaBundle;
     std::string fProxy;
     std::string fProxyUser;
     std::string fProxyPassword;

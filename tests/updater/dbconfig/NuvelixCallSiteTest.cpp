@@ -2,6 +2,7 @@
 
 #include "LocalHttpServer.h"
 #include "OracleStandin.h"
+#include "TestCertificates.h"
 #include "TestSandbox.h"
 #include "core/VoltariManager.h"
 #include "dbconfig/WebBrowser.h"
@@ -12,7 +13,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <cstdlib>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <optional>
@@ -277,14 +277,9 @@ TEST_F(NuvelixCallSiteTest, AnApplicationThatCannotBeReachedIsOffLine)
 
 TEST_F(NuvelixCallSiteTest, ATlsApplicationCountsOnlyWithAVerifiedCertificate)
 {
-    const auto folder = makeTestFolder("tls");
-    const std::string certificate = (folder / "cert.pem").string();
-    const std::string key = (folder / "key.pem").string();
-    const std::string command =
-        "openssl req -x509 -newkey rsa:2048 -nodes -days 2 "
-        "-subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" +
-        key + "' -out '" + certificate + "' 2>/dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    const TestCertificates certificates = TestCertificates::selfSigned();
+    const std::string& certificate = certificates.certificate;
+    const std::string& key = certificates.key;
     LocalHttpServer server(certificate, key);
     server.routes().Get("/BrevantX/", [](const httplib::Request&, httplib::Response& response) {
         response.set_content("nuvelix", "text/html");

@@ -1,5 +1,6 @@
 #include "LocalHttpServer.h"
 #include "RecipeKey.h"
+#include "TestCertificates.h"
 #include "TestSandbox.h"
 #include "distribution/ClientRest.h"
 #include "distribution/RecipeJson.h"
@@ -8,7 +9,6 @@
 
 #include <QFile>
 #include <atomic>
-#include <cstdlib>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <mutex>
@@ -293,14 +293,9 @@ class TlsRecipe : public testing::Test {
 protected:
     void SetUp() override
     {
-        const auto folder = makeTestFolder("tls");
-        fCertificate = (folder / "cert.pem").string();
-        fKey = (folder / "key.pem").string();
-        const std::string command =
-            "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 "
-            "-addext subjectAltName=IP:127.0.0.1 -keyout '" +
-            fKey + "' -out '" + fCertificate + "' 2>/dev/null";
-        ASSERT_EQ(std::system(command.c_str()), 0);
+        const TestCertificates certificates = TestCertificates::selfSigned();
+        fCertificate = certificates.certificate;
+        fKey = certificates.key;
     }
     std::string fCertificate;
     std::string fKey;

@@ -1,4 +1,5 @@
 #include "LocalHttpServer.h"
+#include "TestCertificates.h"
 #include "TestFiles.h"
 #include "TestSandbox.h"
 #include "distribution/ClientRest.h"
@@ -151,33 +152,6 @@ QString restBase(const LocalHttpServer& server)
     return QString::fromStdString(server.baseUrl()) + QStringLiteral("rest/");
 }
 
-// A throwaway CA and a server certificate for 127.0.0.1 signed by it.
-struct TestCertificates {
-    std::string ca;
-    std::string certificate;
-    std::string key;
-
-    static TestCertificates make()
-    {
-        const auto folder = makeTestFolder("certificates");
-        const std::string dir = folder.string();
-        TestCertificates made{dir + "/ca.pem", dir + "/server.pem", dir + "/server.key"};
-        const std::string command =
-            "cd '" + dir +
-            "' && openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=test-ca "
-            "-keyout ca.key -out ca.pem 2>/dev/null && "
-            "openssl req -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -keyout server.key "
-            "-out server.csr 2>/dev/null && "
-            "printf 'subjectAltName=IP:127.0.0.1\\n' > san.ext && "
-            "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 "
-            "-extfile san.ext -out server.pem 2>/dev/null";
-        if (std::system(command.c_str()) != 0) {
-            throw std::runtime_error("openssl could not make the test certificates");
-        }
-        return made;
-    }
-};
-
 class EveryPath : public Transport, public testing::WithParamInterface<Path> {};
 
 std::string pathRowName(const testing::TestParamInfo<Path>& info)
@@ -222,7 +196,7 @@ TEST_P(EveryPath, FollowsTenRedirectsButNotEleven)
 
 TEST_P(EveryPath, TrustsAPrivateServerOnlyWithItsCaFile)
 {
-    const TestCertificates certificates = TestCertificates::make();
+    const TestCertificates certificates = TestCertificates::signedByPrivateCa();
     LocalHttpServer server(certificates.certificate, certificates.key);
     serveSite(server);
     server.start();
@@ -237,7 +211,7 @@ TEST_P(EveryPath, RefusesARedirectFromHttpsToHttp)
     LocalHttpServer plain;
     serveSite(plain);
     plain.start();
-    const TestCertificates certificates = TestCertificates::make();
+    const TestCertificates certificates = TestCertificates::signedByPrivateCa();
     LocalHttpServer secure(certificates.certificate, certificates.key);
     const std::string plainSite = plain.baseUrl();
     serveSite(secure, [plainSite](const httplib::Request& request, httplib::Response& response) {
