@@ -1,5 +1,7 @@
 #include "SplashForm.h"
 
+#include "shared/widgets/WindowFonts.h"
+
 #include <QApplication>
 #include <QBitmap>
 #include <QLabel>
@@ -44,14 +46,14 @@ QPixmap splashPicture()
     painter.drawEllipse(QPointF(470, 120), 70, 70);
     painter.setPen(QPen(QColor(6, 117, 209, 140), 10));
     painter.drawArc(QRectF(400, 50, 140, 140), 30 * 16, 200 * 16);
-    QFont title(QStringLiteral("Verdana"));
+    QFont title = verdanaFont();
     title.setPixelSize(34);
     title.setBold(true);
     painter.setFont(title);
     painter.setPen(Qt::white);
     painter.drawText(QRect(24, 70, 380, 44), Qt::AlignLeft | Qt::AlignVCenter,
                      QStringLiteral("Imbriq ERP"));
-    QFont subtitle(QStringLiteral("Verdana"));
+    QFont subtitle = verdanaFont();
     subtitle.setPixelSize(14);
     painter.setFont(subtitle);
     painter.setPen(QColor(0xB8, 0xC7, 0xD9));
@@ -68,7 +70,7 @@ QLabel* caption(QWidget* parent, const char* name, const QRect& place, const QSt
     label->setGeometry(place);
     label->setAlignment(alignment);
     label->setAttribute(Qt::WA_TranslucentBackground);
-    QFont font(QStringLiteral("Verdana"));
+    QFont font = verdanaFont();
     font.setPixelSize(pixelSize);
     label->setFont(font);
     QPalette palette = label->palette();
@@ -87,7 +89,7 @@ TSplashForm::TSplashForm(QWidget* parent)
     setObjectName(QStringLiteral("fSplashWindow"));
     setWindowTitle(QStringLiteral("SplashWindow"));
     setFixedSize(clientSize);
-    QFont font(QStringLiteral("Tahoma"));
+    QFont font = tahomaFont();
     font.setPixelSize(11);
     setFont(font);
 
@@ -126,6 +128,10 @@ TSplashForm::TSplashForm(QWidget* parent)
     lbStatus = caption(this, "lbStatus", QRect(1, 185, 401, 113), QString(), Qt::white, 9,
                        Qt::AlignLeft | Qt::AlignBottom);
     lbStatus->setWordWrap(true);
+    // The card's edge runs at the labels' left: the address and the status lines start where the
+    // title does.
+    lbAppUrl->setContentsMargins(24 - lbAppUrl->x(), 0, 0, 0);
+    lbStatus->setContentsMargins(24 - lbStatus->x(), 0, 0, 0);
 
     pBar = new QProgressBar(this);
     pBar->setObjectName(QStringLiteral("pBar"));

@@ -7,6 +7,7 @@
 #include "shared/HandlerGuard.h"
 #include "shared/MessageBox.h"
 #include "shared/widgets/ActionButton.h"
+#include "shared/widgets/WindowFonts.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -51,7 +52,7 @@ TFormConfiguraIp::TFormConfiguraIp(QWidget* owner)
     setObjectName(QStringLiteral("FormConfiguraIp"));
     setWindowTitle(QStringLiteral("Configuración de Conexión al Solvane"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
-    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    setFont(dialogFont(8));
 
     // Their pictures come when the dialog first shows (setVisible).
     actConfirmar = namedAction(this, "actConfirmar", QStringLiteral("Con&firmar"));

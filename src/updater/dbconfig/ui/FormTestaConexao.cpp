@@ -5,6 +5,7 @@
 #include "shared/HandlerGuard.h"
 #include "shared/widgets/ActionButton.h"
 #include "shared/widgets/FileDialogs.h"
+#include "shared/widgets/WindowFonts.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -51,7 +52,7 @@ TFormTestaConexao::TFormTestaConexao(QWidget* owner, TSQLOracleConnection& recor
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
-    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    setFont(dialogFont(8));
 
     actProbar =
         namedAction(this, "actProbar", QStyle::SP_BrowserReload, QStringLiteral("&Reintentar"));

@@ -1,6 +1,7 @@
 #include "FFormTNSEditorEditar.h"
 
 #include "shared/HandlerGuard.h"
+#include "shared/widgets/WindowFonts.h"
 #include "tns/MemTable.h"
 
 #include <QComboBox>
@@ -35,7 +36,7 @@ TFFormTNSEditorEditar::TFFormTNSEditorEditar(QWidget* AOwner, const QString& Ope
     setWindowTitle(QStringLiteral("Oracle TNS Name"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::MSWindowsFixedSizeDialogHint);
-    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    setFont(dialogFont(8));
 
     cxDBVerticalGrid = new QTreeWidget(this);
     cxDBVerticalGrid->setObjectName(QStringLiteral("cxDBVerticalGrid"));

@@ -11,6 +11,7 @@
 #include "shared/MessageBox.h"
 #include "shared/widgets/DialogOwner.h"
 #include "shared/widgets/FileDialogs.h"
+#include "shared/widgets/WindowFonts.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -77,7 +78,7 @@ TfSelecaoBase::TfSelecaoBase(QWidget* owner)
     setObjectName(QStringLiteral("fSelecaoBase"));
     setWindowTitle(QStringLiteral("Configuración de base de datos"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
-    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    setFont(dialogFont(8));
 
     gbTNS =
         new QGroupBox(QStringLiteral("Configuración de la instancia Oracle a inicializar"), this);
@@ -109,7 +110,7 @@ TfSelecaoBase::TfSelecaoBase(QWidget* owner)
     cmbSchemas->setObjectName(QStringLiteral("cmbSchemas"));
     lbVers = new QLabel(versionDesignText, cxGroupBox1);
     lbVers->setObjectName(QStringLiteral("lbVers"));
-    QFont versionFont(QStringLiteral("Tahoma"));
+    QFont versionFont = tahomaFont();
     versionFont.setPixelSize(19);
     versionFont.setBold(true);
     lbVers->setFont(versionFont);
