@@ -23,7 +23,7 @@ bool fail(std::string* error, const std::string& path)
 bool flushFileToDisk(const std::string& path, std::string* error)
 {
     // FlushFileBuffers needs write access; the sharing lets the writer's own handle stay open.
-    const HANDLE file = CreateFileW(widen(path).c_str(), GENERIC_WRITE,
+    const HANDLE file = CreateFileW(widePath(path).c_str(), GENERIC_WRITE,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -38,7 +38,7 @@ bool flushFileToDisk(const std::string& path, std::string* error)
 bool renameDurably(const std::string& from, const std::string& to, std::string* error)
 {
     // Write-through: the move returns only once it is on the disk.
-    if (MoveFileExW(widen(from).c_str(), widen(to).c_str(),
+    if (MoveFileExW(widePath(from).c_str(), widePath(to).c_str(),
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
         return fail(error, to);
     }
@@ -47,7 +47,7 @@ bool renameDurably(const std::string& from, const std::string& to, std::string* 
 
 bool renameReplacing(const std::string& from, const std::string& to, std::string* error)
 {
-    if (MoveFileExW(widen(from).c_str(), widen(to).c_str(), MOVEFILE_REPLACE_EXISTING) == 0) {
+    if (MoveFileExW(widePath(from).c_str(), widePath(to).c_str(), MOVEFILE_REPLACE_EXISTING) == 0) {
         return fail(error, to);
     }
     return true;
@@ -104,7 +104,7 @@ bool removeAllDurably(const std::vector<std::string>& paths, std::string* error)
     // NTFS logs changes to names in the order they are made, and a later write-through move
     // commits the log up to itself, so the removals reach the disk before any later rename.
     for (const std::string& path : paths) {
-        if (DeleteFileW(widen(path).c_str()) == 0 && GetLastError() != ERROR_FILE_NOT_FOUND &&
+        if (DeleteFileW(widePath(path).c_str()) == 0 && GetLastError() != ERROR_FILE_NOT_FOUND &&
             GetLastError() != ERROR_PATH_NOT_FOUND) {
             return fail(error, path);
         }

@@ -9,7 +9,7 @@ namespace platform {
 // to tell.
 bool makeExecutableIfProgram(const std::string& path)
 {
-    const HANDLE file = CreateFileW(widen(path).c_str(), GENERIC_READ,
+    const HANDLE file = CreateFileW(widePath(path).c_str(), GENERIC_READ,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {

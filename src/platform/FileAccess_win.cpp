@@ -7,7 +7,7 @@ namespace platform {
 
 bool isFileInUse(const std::string& path)
 {
-    const std::wstring name = widen(path);
+    const std::wstring name = widePath(path);
     const DWORD attributes = GetFileAttributesW(name.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = GetLastError();
@@ -30,7 +30,7 @@ bool appendToFile(const std::string& path, std::string_view bytes)
 {
     // Append-only access without the right to write elsewhere: the system puts every write at
     // the end of the file as it is then, whoever else appends meanwhile.
-    const HANDLE file = CreateFileW(widen(path).c_str(), FILE_APPEND_DATA,
+    const HANDLE file = CreateFileW(widePath(path).c_str(), FILE_APPEND_DATA,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {

@@ -20,7 +20,7 @@ HANDLE handleOf(std::intptr_t value)
 
 FileLock::FileLock(const std::string& path, int timeoutMs)
     : fHandle(reinterpret_cast<std::intptr_t>(
-          CreateFileW(widen(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+          CreateFileW(widePath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                       FILE_ATTRIBUTE_NORMAL, nullptr)))
 {

@@ -71,7 +71,7 @@ int toDescriptor(HANDLE file, const std::string& path, std::string* error)
 // Shared for deletion, so that a file kept open can still be renamed into place.
 HANDLE createNew(const std::string& path)
 {
-    return CreateFileW(widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, shareAll, nullptr,
+    return CreateFileW(widePath(path).c_str(), GENERIC_READ | GENERIC_WRITE, shareAll, nullptr,
                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
 
@@ -80,7 +80,7 @@ HANDLE createNew(const std::string& path)
 HANDLE openFolder(const std::string& path, bool follow)
 {
     const HANDLE folder = CreateFileW(
-        widen(path).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+        widePath(path).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
         FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
     if (folder == INVALID_HANDLE_VALUE) {
@@ -102,7 +102,7 @@ HANDLE openFolder(const std::string& path, bool follow)
 bool deleteEntry(const std::string& path, std::string* error)
 {
     const Handle entry(
-        CreateFileW(widen(path).c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+        CreateFileW(widePath(path).c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
                     shareAll, nullptr, OPEN_EXISTING,
                     FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!entry.valid()) {
@@ -132,7 +132,7 @@ bool removeFolderTree(const std::string& path, std::string* error);
 bool removeEntries(const std::string& path, std::string* error)
 {
     WIN32_FIND_DATAW found{};
-    const HANDLE search = FindFirstFileW(widen(path + "/*").c_str(), &found);
+    const HANDLE search = FindFirstFileW(widePath(path + "/*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) {
         return GetLastError() == ERROR_FILE_NOT_FOUND || refuse(error, path);
     }
@@ -206,8 +206,8 @@ int createReplacingFile(const std::string& path, std::string* error)
 int openPlainFile(const std::string& path, bool forWriting, std::string* error)
 {
     const DWORD access = GENERIC_READ | (forWriting ? GENERIC_WRITE : 0);
-    const HANDLE file = CreateFileW(widen(path).c_str(), access, shareAll, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const HANDLE file = CreateFileW(widePath(path).c_str(), access, shareAll, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return fail(error, path);
     }
@@ -262,7 +262,7 @@ bool removeFileBelow(const std::string& base, const std::string& relative, std::
             // system would not open as a folder is there.
             const DWORD code = GetLastError();
             if (isMissing(code) &&
-                GetFileAttributesW(widen(path).c_str()) == INVALID_FILE_ATTRIBUTES) {
+                GetFileAttributesW(widePath(path).c_str()) == INVALID_FILE_ATTRIBUTES) {
                 return true;
             }
             SetLastError(code);

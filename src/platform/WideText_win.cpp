@@ -16,6 +16,31 @@ std::wstring widen(std::string_view text)
     return wide;
 }
 
+std::wstring widePath(std::string_view path)
+{
+    std::wstring wide = widen(path);
+    // CreateDirectoryW's own limit is 12 characters below MAX_PATH, room for an 8.3 name.
+    constexpr std::size_t longestPlain = MAX_PATH - 12;
+    constexpr std::wstring_view prefix = L"\\\\?\\";
+    if (wide.size() < longestPlain || wide.starts_with(prefix)) {
+        return wide;
+    }
+    const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) {
+        return wide;
+    }
+    std::wstring full(needed, L'\0');
+    const DWORD length = GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr);
+    if (length == 0 || length >= needed) {
+        return wide;
+    }
+    full.resize(length);
+    if (full.starts_with(L"\\\\")) {
+        return std::wstring(prefix) + L"UNC\\" + full.substr(2);
+    }
+    return std::wstring(prefix) + full;
+}
+
 std::string narrow(std::wstring_view text)
 {
     if (text.empty()) {
