@@ -218,6 +218,9 @@ TEST(VoltariSQLite, ANewFileHasTheFiveTablesAndTheBootStamp)
 // shares (mask 002) no other member could write it; its journal follows the store's mode.
 TEST(VoltariSQLite, ANewStoreAndItsJournalFollowTheFileCreationMask)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "no file creation mask on Windows: the folder's inherited ACL says who writes";
+#endif
     const struct {
         mode_t mask;
         QFileDevice::Permissions groupWrite;
