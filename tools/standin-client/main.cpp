@@ -4,7 +4,8 @@
 //   BREVANT_STANDIN_NO_WINDOW=1      stay running without a window
 //   BREVANT_STANDIN_HIDDEN_WINDOW=1  stay running with only a hidden window
 //   BREVANT_STANDIN_WINDOW_DELAY_MS=N show the window after N ms
-//   BREVANT_STANDIN_REPORT=FILE      write the parameters, working folder and PATH to FILE
+//   BREVANT_STANDIN_REPORT=FILE      write the parameters, working folder and PATH to FILE, one
+//                                    per line ending in \n on every system
 #include "shared/AppInstances.h"
 #include "shared/LaunchIdentity.h"
 
@@ -19,7 +20,7 @@ namespace {
 void writeReport(const QString& path, const QStringList& params)
 {
     QFile report(path);
-    if (!report.open(QIODevice::WriteOnly | QIODevice::Text)) {
+    if (!report.open(QIODevice::WriteOnly)) {
         return;
     }
     QByteArray text;

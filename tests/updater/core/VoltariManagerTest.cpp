@@ -30,7 +30,14 @@ protected:
             [this, answers = std::move(answers)](TSQLOracleConnection& R, bool,
                                                  std::shared_ptr<TOracleSession>&) {
                 fOffered.append(R.schema);
-                const bool confirm = answers.at(static_cast<std::size_t>(fOffered.size() - 1));
+                const auto turn = static_cast<std::size_t>(fOffered.size() - 1);
+                if (turn >= answers.size()) {
+                    // Cancelled, so the run ends; the boxes say why it asked again.
+                    ADD_FAILURE() << "selection offered once more than expected, after the boxes "
+                                  << fBoxes.join(QStringLiteral(" | ")).toStdString();
+                    return false;
+                }
+                const bool confirm = answers[turn];
                 if (confirm) {
                     R.logonDatabase = QStringLiteral("STANDIN");
                 }

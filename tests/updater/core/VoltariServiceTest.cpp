@@ -48,10 +48,12 @@ TEST_F(UpdateService, AFullRunLaysOutTheVersionAndStartsTheClientFromIt)
                                launchToken + QStringLiteral(" /MONITOR");
     EXPECT_EQ(service->ExecuteBrevant(parameters), QString());
     const QString report = QString::fromUtf8(readTestFile(fReport));
-    EXPECT_TRUE(report.startsWith(QStringLiteral("param=/LOGONDATABASE=STANDIN\n"
-                                                 "param=/SCHEMA=EMPRESA1\nparam=") +
-                                  launchToken + QStringLiteral("\nparam=/MONITOR\ncwd=") + folder +
-                                  QStringLiteral("\npath=") + folder + QStringLiteral("/:")))
+    // The working folder as Qt gives it; PATH's first entry in the system's own form.
+    EXPECT_TRUE(report.startsWith(
+        QStringLiteral("param=/LOGONDATABASE=STANDIN\nparam=/SCHEMA=EMPRESA1\nparam=") +
+        launchToken + QStringLiteral("\nparam=/MONITOR\ncwd=") +
+        QDir::fromNativeSeparators(folder) + QStringLiteral("\npath=") +
+        QDir::toNativeSeparators(folder + u'/') + QDir::listSeparator()))
         << report.toStdString();
     EXPECT_EQ(fBoxes, QStringList());
 }
@@ -93,7 +95,7 @@ TEST_F(UpdateService, TidyingThatCannotBeDoneIsOnlySaid)
         service->cleanUpInstallation();
         EXPECT_EQ(splash.textsStartingWith(QStringLiteral("limpieza")),
                   QStringList{QStringLiteral("limpieza no realizada: La base local \"") +
-                              storeFile +
+                              QDir::toNativeSeparators(storeFile) +
                               QStringLiteral("\" está en uso por otro programa. Ciérrelo y vuelva "
                                              "a intentarlo.")});
         EXPECT_TRUE(QFileInfo::exists(older));

@@ -1,16 +1,24 @@
 #include "distribution/CurlLibrary.h"
 
-#include <QFile>
+#include "LoadedLibrary.h"
+
 #include <gtest/gtest.h>
 #include <stdexcept>
 
 namespace {
 
+#ifdef _WIN32
+const QString curlFileName = QStringLiteral("libcurl-4.dll");
+// A library that loads but is not libcurl.
+const char* const otherLibrary = "zlib1.dll";
+#else
+const QString curlFileName = QStringLiteral("libcurl.so.4");
+const char* const otherLibrary = "libz.so.1";
+#endif
+
 bool curlIsMapped()
 {
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    EXPECT_TRUE(maps.open(QIODevice::ReadOnly));
-    return maps.readAll().contains("libcurl");
+    return libraryIsLoaded(curlFileName);
 }
 
 // Nothing the updater links brings libcurl in with it: the program loads it at the first
@@ -35,8 +43,7 @@ TEST(CurlLibrary, ALibraryThatCannotServeSaysWhichAndWhy)
     };
     const Case cases[] = {
         {"voltari-no-such-library.so", "voltari-no-such-library.so"},
-        // A library that loads but is not libcurl.
-        {"libz.so.1", "falta curl_global_init"},
+        {otherLibrary, "falta curl_global_init"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fileName);

@@ -7,6 +7,7 @@
 #include "distribution/StrUriParams.h"
 #include "shared/RunLog.h"
 
+#include <QDir>
 #include <QFile>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -235,20 +236,35 @@ TEST(RecipeClient, SingleFileFetchesPostAndGet)
     EXPECT_EQ(client.downloadfileHttp(QStringLiteral("APP/a b.dll")), QByteArray("got"));
 }
 
+// A shell stands in for ping: the system's, as a command line before the host.
+QStringList shellCommand(const QString& script)
+{
+#ifdef _WIN32
+    return {QStringLiteral("cmd.exe"), QStringLiteral("/c"), script};
+#else
+    return {QStringLiteral("/bin/sh"), QStringLiteral("-c"), script};
+#endif
+}
+
 TEST(RecipeClient, PingRunsTheCommandAndLogsItsOutput)
 {
+#ifdef _WIN32
+    // cmd's /c runs the rest of its line: the host comes last.
+    const QString echo = QStringLiteral("echo reply from");
+#else
+    const QString echo = QStringLiteral("echo reply from \"$0\"; exit 0");
+#endif
     QStringList log;
     TClientRest client(QStringLiteral("http://127.0.0.1:8180/rest/"), &log);
-    client.setPingCommand({QStringLiteral("/bin/sh"), QStringLiteral("-c"),
-                           QStringLiteral("echo reply from \"$0\"; exit 0")});
+    client.setPingCommand(shellCommand(echo));
     EXPECT_TRUE(client.isOnLineConnection());
     ASSERT_EQ(log.size(), 2);
-    EXPECT_TRUE(
-        log[0].endsWith(QStringLiteral("] /bin/sh -c echo reply from \"$0\"; exit 0 127.0.0.1")));
+    EXPECT_TRUE(log[0].endsWith(QStringLiteral("] ") + shellCommand(echo).join(u' ') +
+                                QStringLiteral(" 127.0.0.1")))
+        << log[0].toStdString();
     EXPECT_TRUE(log[1].endsWith(QStringLiteral("] reply from 127.0.0.1"))) << log[1].toStdString();
 
-    client.setPingCommand(
-        {QStringLiteral("/bin/sh"), QStringLiteral("-c"), QStringLiteral("exit 1")});
+    client.setPingCommand(shellCommand(QStringLiteral("exit 1")));
     EXPECT_FALSE(client.isOnLineConnection());
     client.setPingCommand({QStringLiteral("/nonexistent/ping")});
     EXPECT_FALSE(client.isOnLineConnection());
@@ -268,15 +284,20 @@ TEST(RecipeClient, PingRunsWithoutTheUpdatersSecrets)
         qputenv(name, value);
     }
     TClientRest client(QStringLiteral("http://127.0.0.1:8180/rest/"));
-    client.setPingCommand({QStringLiteral("/bin/sh"), QStringLiteral("-c"),
-                           QStringLiteral("env > '") + dump + QStringLiteral("'")});
+#ifdef _WIN32
+    // The host the client appends goes into a remark.
+    client.setPingCommand(shellCommand(QStringLiteral("set >") + QDir::toNativeSeparators(dump) +
+                                       QStringLiteral(" & rem")));
+#else
+    client.setPingCommand(shellCommand(QStringLiteral("env > '") + dump + QStringLiteral("'")));
+#endif
     EXPECT_TRUE(client.isOnLineConnection());
     for (const auto& [name, value] : secrets) {
         qunsetenv(name);
     }
     QFile file(dump);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray environment = file.readAll();
+    const QByteArray environment = file.readAll().replace("\r\n", "\n");
     EXPECT_FALSE(environment.contains("s3cret")) << environment.toStdString();
     EXPECT_TRUE(environment.contains("\nhttps_proxy=http://127.0.0.1:3128/\n"))
         << environment.toStdString();

@@ -218,6 +218,9 @@ TEST(VoltariSQLite, ANewFileHasTheFiveTablesAndTheBootStamp)
 // shares (mask 002) no other member could write it; its journal follows the store's mode.
 TEST(VoltariSQLite, ANewStoreAndItsJournalFollowTheFileCreationMask)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "no file creation mask on Windows: the folder's inherited ACL says who writes";
+#endif
     const struct {
         mode_t mask;
         QFileDevice::Permissions groupWrite;
@@ -606,7 +609,7 @@ TEST_P(StoreThatCannotBeUsed, FailsWithinItsWaitAndIsNeverSetAside)
         } catch (const ELocalStoreInUse& error) {
             EXPECT_TRUE(GetParam().inUse) << error.what();
             EXPECT_EQ(QString::fromUtf8(error.what()),
-                      QStringLiteral("La base local \"") + file +
+                      QStringLiteral("La base local \"") + QDir::toNativeSeparators(file) +
                           QStringLiteral("\" está en uso por otro programa. Ciérrelo y vuelva a "
                                          "intentarlo."));
         } catch (const std::runtime_error& error) {
@@ -664,9 +667,9 @@ TEST_P(StoreLocation, OnlyABootSharedFolderHoldsTheStore)
         ADD_FAILURE() << "a store opened outside boot/shared";
     } catch (const std::runtime_error& error) {
         EXPECT_EQ(QString::fromStdString(error.what()),
-                  QStringLiteral("ERRORR, Tentativa de boot do SQLite de fora do \"/boot/shared\" "
-                                 ":.") +
-                      file);
+                  QStringLiteral("ERRORR, Tentativa de boot do SQLite de fora do \"") +
+                      QDir::toNativeSeparators(QStringLiteral("/boot/shared")) +
+                      QStringLiteral("\" :.") + file);
     }
     EXPECT_FALSE(QFileInfo::exists(file));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
 #include <QString>
 #include <QtGlobal>
@@ -33,6 +34,14 @@ inline std::map<QString, QString> useOracleStandin()
 {
     std::map<QString, QString> state = oracleStandinState();
     if (const auto tns = state.find(QStringLiteral("TNS_ADMIN")); tns != state.end()) {
+#ifdef _WIN32
+        // The stand-in's script writes a path without a drive, which Windows would look for on
+        // the drive of the current folder, and a started client moves that folder to the
+        // installation's drive: the folder is on the test program's drive.
+        if (tns->second.startsWith(u'/')) {
+            tns->second.prepend(QCoreApplication::applicationDirPath().left(2));
+        }
+#endif
         qputenv("TNS_ADMIN", tns->second.toLocal8Bit());
     }
     for (const char* name :

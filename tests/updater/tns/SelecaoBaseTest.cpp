@@ -34,6 +34,13 @@
 
 namespace {
 
+// The test's own profile folder. Not QDir::homePath(): on Windows Qt asks the account for its
+// profile, which every test program of the run shares, rather than the sandbox's HOME.
+QString profileFolder()
+{
+    return QDir::fromNativeSeparators(qEnvironmentVariable("HOME"));
+}
+
 // The selection dialog against the stand-in database, with the TNS file at its default place
 // in the test's own profile.
 class Selection : public testing::Test {
@@ -45,11 +52,11 @@ protected:
             << "the stand-in database is not running";
         fPort = state.at(QStringLiteral("VOLTARI_STANDIN_PORT"));
         // The host configuration keeps its records in the installation's local store.
-        const QString shared = QDir::homePath() + QStringLiteral("/erp/boot/shared/");
+        const QString shared = profileFolder() + QStringLiteral("/erp/boot/shared/");
         QDir().mkpath(shared);
         qputenv("VOLTARI_PATH", shared.toUtf8());
         // Roaming data lives inside the profile, as it does on the users' machines.
-        qputenv("XDG_DATA_HOME", (QDir::homePath() + QStringLiteral("/.local/share")).toUtf8());
+        qputenv("XDG_DATA_HOME", (profileFolder() + QStringLiteral("/.local/share")).toUtf8());
     }
 
     // A TNS file at the default place naming the stand-in under each of these names.
@@ -368,8 +375,8 @@ TEST_F(Selection, TheFourthDoubleClickOpensDevOps)
 TEST_F(Selection, TheDevOpsSupportButtonSavesABundleWhereTheUserChose)
 {
     writeTns({QStringLiteral("STANDIN")});
-    const QString zip = QDir::homePath() + QStringLiteral("/soporte/paquete.zip");
-    QDir().mkpath(QDir::homePath() + QStringLiteral("/soporte"));
+    const QString zip = profileFolder() + QStringLiteral("/soporte/paquete.zip");
+    QDir().mkpath(profileFolder() + QStringLiteral("/soporte"));
     TFileDialogs::Request asked;
     TFileDialogs::setAnswerer([&](const TFileDialogs::Request& request) {
         asked = request;
