@@ -5,7 +5,6 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QProcess>
 
 using namespace std::chrono_literals;
 
@@ -14,8 +13,7 @@ QString boxText(platform::WindowHandle box)
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     press(box, QStringLiteral("ctrl+c"));
-    QProcess::execute(QStringLiteral("xdotool"),
-                      {QStringLiteral("keyup"), QStringLiteral("ctrl"), QStringLiteral("c")});
+    releaseKeys({QStringLiteral("ctrl"), QStringLiteral("c")});
     QString text;
     waitUntil(
         [&] {
