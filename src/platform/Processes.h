@@ -42,4 +42,11 @@ std::string rawCommandLine();
 // The arguments as the program's run time splits them; the first one is the program.
 std::vector<std::string> commandLineArguments();
 
+// Ends this process with `exitCode` once the program's own clean-up has run (static objects,
+// atexit functions, C streams flushed), as a return from main() would. On Windows the DLLs'
+// own teardown is left out: ExitProcess ends the other threads wherever they are before it
+// runs, and a lock one of them held in the compiler's run time then stays taken for ever, so
+// the process would never end.
+[[noreturn]] void endProcess(int exitCode);
+
 } // namespace platform

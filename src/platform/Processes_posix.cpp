@@ -1,6 +1,7 @@
 #include "Processes.h"
 
 #include <charconv>
+#include <cstdlib>
 #include <dirent.h>
 #include <fstream>
 #include <iterator>
@@ -154,6 +155,11 @@ std::string rawCommandLine()
 std::vector<std::string> commandLineArguments()
 {
     return ownCommandLineArguments();
+}
+
+[[noreturn]] void endProcess(int exitCode)
+{
+    std::exit(exitCode);
 }
 
 } // namespace platform

@@ -3,6 +3,7 @@
 #include "WideText.h"
 
 #include <memory>
+#include <process.h>
 #include <windows.h>
 // These build on windows.h.
 #include <shellapi.h>
@@ -140,6 +141,14 @@ std::vector<std::string> commandLineArguments()
     }
     LocalFree(arguments);
     return result;
+}
+
+[[noreturn]] void endProcess(int exitCode)
+{
+    _cexit();
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(exitCode));
+    // Not reached: a process may always end itself.
+    ExitProcess(static_cast<UINT>(exitCode));
 }
 
 } // namespace platform

@@ -7,6 +7,7 @@
 #include "TestDesktop.h"
 #include "TestFiles.h"
 #include "TestSandbox.h"
+#include "UserSettings.h"
 #include "Waiting.h"
 #include "platform/UserFolders.h"
 #include "shared/InstanceQueries.h"
@@ -61,6 +62,7 @@ void Installation::SetUp()
 {
     ASSERT_TRUE(testdesktop::available()) << "window tests need an X display (DISPLAY)";
     ASSERT_TRUE(adopted::adoptOrphans());
+    ASSERT_TRUE(usersettings::forget()) << "the settings of an earlier run stay";
     const std::map<QString, QString> database = oracleStandinState();
     ASSERT_TRUE(database.contains(QStringLiteral("TNS_ADMIN")))
         << "the stand-in database is not running";
@@ -118,6 +120,7 @@ void Installation::TearDown()
         adopted::end(pid);
     }
     releaseKeys({QStringLiteral("Return"), QStringLiteral("Escape")});
+    usersettings::forget();
     if (!fSite.isEmpty()) {
         QDir(fSite).removeRecursively();
     }

@@ -8,8 +8,7 @@
 
 using namespace std::chrono_literals;
 
-// Windows takes keys for the foreground window: the window is brought there, then the keys go
-// in as the keyboard's (SendInput), so that the program sees their modifiers held as well.
+// Keys for a window of another program: brought to the foreground first, as a user would.
 namespace {
 
 WORD virtualKey(const QString& name)
@@ -56,8 +55,8 @@ void press(platform::WindowHandle window, const QString& key)
 {
     const HWND target = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(window));
     const DWORD thread = GetWindowThreadProcessId(target, nullptr);
-    // Keys go to the focus of the foreground window's thread: the window is the active one of its
-    // thread and a control of it (or the window itself) has the focus, as after a click.
+    // The window comes to the foreground, active in its thread with a control (or itself)
+    // focused, as after a click.
     const bool inFront = waitUntil(
         [&] {
             if (GetForegroundWindow() != target) {
@@ -75,6 +74,16 @@ void press(platform::WindowHandle window, const QString& key)
     for (const QString& name : key.split(u'+')) {
         keys.push_back(virtualKey(name));
     }
+    if (keys.size() == 1) {
+        // A plain key is posted to the window itself: keyboard input goes to whichever window of
+        // the program is active when it is read, and the window manager may still be moving the
+        // activation between the program's windows (the splash, a dialog) at that moment.
+        const auto scan = static_cast<LPARAM>(MapVirtualKeyW(keys.front(), MAPVK_VK_TO_VSC));
+        PostMessageW(target, WM_KEYDOWN, keys.front(), 1 | (scan << 16));
+        PostMessageW(target, WM_KEYUP, keys.front(), 1 | (scan << 16) | (LPARAM{3} << 30));
+        return;
+    }
+    // A chord goes in as the keyboard's, so that the program sees its modifiers held.
     std::vector<INPUT> inputs;
     for (const WORD each : keys) {
         inputs.push_back(keyInput(each, true));
