@@ -17,13 +17,13 @@ QString boxText(platform::WindowHandle box)
     QString text;
     for (int attempt = 0; attempt < 5 && text.isEmpty(); ++attempt) {
         press(box, QStringLiteral("ctrl+c"));
-        releaseKeys({QStringLiteral("ctrl"), QStringLiteral("c")});
         waitUntil(
             [&] {
                 text = clipboard->text();
                 return !text.isEmpty();
             },
             2s);
+        releaseKeys({QStringLiteral("ctrl"), QStringLiteral("c")});
     }
     return text;
 }

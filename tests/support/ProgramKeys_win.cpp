@@ -32,22 +32,8 @@ WORD virtualKey(const QString& name)
     return 0;
 }
 
-INPUT keyInput(WORD key, bool down)
-{
-    INPUT input{};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = key;
-    input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
-    input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
-    return input;
-}
-
-void send(std::vector<INPUT> inputs)
-{
-    if (!inputs.empty()) {
-        SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-    }
-}
+// The thread whose input state this one shares while modifiers are held for it; 0 when none.
+DWORD heldFor = 0;
 
 } // namespace
 
@@ -74,33 +60,39 @@ void press(platform::WindowHandle window, const QString& key)
     for (const QString& name : key.split(u'+')) {
         keys.push_back(virtualKey(name));
     }
-    if (keys.size() == 1) {
-        // A plain key is posted to the window itself: keyboard input goes to whichever window of
-        // the program is active when it is read, and the window manager may still be moving the
-        // activation between the program's windows (the splash, a dialog) at that moment.
-        const auto scan = static_cast<LPARAM>(MapVirtualKeyW(keys.front(), MAPVK_VK_TO_VSC));
-        PostMessageW(target, WM_KEYDOWN, keys.front(), 1 | (scan << 16));
-        PostMessageW(target, WM_KEYUP, keys.front(), 1 | (scan << 16) | (LPARAM{3} << 30));
-        return;
+    // Keys are posted to the window itself: keyboard input goes to whichever window of the
+    // program is active when it is read, and the window manager may still be moving the
+    // activation between the program's windows (the splash, a dialog) at that moment. The
+    // modifiers are held in the input state this thread shares with the window's until
+    // releaseKeys().
+    const WORD last = keys.back();
+    keys.pop_back();
+    if (!keys.empty() && heldFor == 0 && AttachThreadInput(GetCurrentThreadId(), thread, TRUE)) {
+        heldFor = thread;
     }
-    // A chord goes in as the keyboard's, so that the program sees its modifiers held.
-    std::vector<INPUT> inputs;
-    for (const WORD each : keys) {
-        inputs.push_back(keyInput(each, true));
+    BYTE state[256] = {};
+    GetKeyboardState(state);
+    for (const WORD modifier : keys) {
+        state[modifier] |= 0x80;
     }
-    for (auto each = keys.rbegin(); each != keys.rend(); ++each) {
-        inputs.push_back(keyInput(*each, false));
-    }
-    send(inputs);
+    SetKeyboardState(state);
+    const auto scan = static_cast<LPARAM>(MapVirtualKeyW(last, MAPVK_VK_TO_VSC));
+    PostMessageW(target, WM_KEYDOWN, last, 1 | (scan << 16));
+    PostMessageW(target, WM_KEYUP, last, 1 | (scan << 16) | (LPARAM{3} << 30));
 }
 
 void releaseKeys(const QStringList& keys)
 {
-    std::vector<INPUT> inputs;
+    BYTE state[256] = {};
+    GetKeyboardState(state);
     for (const QString& name : keys) {
-        if (const WORD key = virtualKey(name); key != 0 && (GetAsyncKeyState(key) & 0x8000)) {
-            inputs.push_back(keyInput(key, false));
+        if (const WORD key = virtualKey(name); key != 0) {
+            state[key] &= 0x7f;
         }
     }
-    send(inputs);
+    SetKeyboardState(state);
+    if (heldFor != 0) {
+        AttachThreadInput(GetCurrentThreadId(), heldFor, FALSE);
+        heldFor = 0;
+    }
 }
