@@ -4,6 +4,7 @@
 #include "dbconfig/ui/DesktopWebBrowser.h"
 #include "platform/GroupSharing.h"
 #include "platform/ParentConsole.h"
+#include "platform/ProcessEnd.h"
 #include "shared/InstanceQueries.h"
 #include "shared/LaunchIdentity.h"
 #include "shared/ProgramGuard.h"
@@ -38,9 +39,7 @@ int runWithoutWindows(int argc, char* argv[], const std::function<int()>& body)
     return runGuarded(QCoreApplication::applicationName(), body);
 }
 
-} // namespace
-
-int main(int argc, char* argv[])
+int runUpdater(int argc, char* argv[])
 {
     const QStringList params = TCommandLine::current().params();
     if (params.contains(prefetchOption)) {
@@ -74,4 +73,13 @@ int main(int argc, char* argv[])
         return runUpdaterEntry(TCommandLine::current(), QCoreApplication::applicationFilePath(),
                                processInstances(), InitializeX);
     });
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    // The updater's threads (downloads, digests, the client's watch) may still be blocked when
+    // it is done.
+    platform::endProcess(runUpdater(argc, argv));
 }

@@ -61,8 +61,8 @@ protected:
                          QStringLiteral("param=/SCHEMA=EMPRESA1"),
                          QStringLiteral("param=") + launchToken, QStringLiteral("param=/MONITOR"),
                          QStringLiteral("cwd=") + versionFolder()}));
-        EXPECT_EQ(QFileInfo(QStringLiteral("/proc/%1/exe").arg(client)).symLinkTarget(),
-                  versionFolder() + QStringLiteral("/brevant.exe"));
+        EXPECT_EQ(programPath(client),
+                  QFileInfo(versionFolder() + QStringLiteral("/brevant.exe")).canonicalFilePath());
     }
 
     void expectReleaseLaidOut()

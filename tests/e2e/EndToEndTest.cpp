@@ -5,6 +5,7 @@
 #include "QtPrinting.h"
 #include "RecipeKey.h"
 #include "ReleasePublisher.h"
+#include "TestDesktop.h"
 #include "TestFiles.h"
 #include "TestSandbox.h"
 #include "Waiting.h"
@@ -28,7 +29,7 @@ QStringList runLogLines()
 {
     QStringList lines;
     const QString log =
-        qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Imbriq S.A./Voltari/voltari.log");
+        Installation::roamingFolder() + QStringLiteral("/Imbriq S.A./Voltari/voltari.log");
     for (const QString& line : QString::fromUtf8(readTestFile(log)).split(u'\n')) {
         lines << line.section(u' ', 3);
     }
@@ -93,8 +94,7 @@ TEST_F(EndToEnd, AClientReplacedInTheRepositoryIsFetchedAgainAndNeverRun)
     ASSERT_NE(client, 0u);
     expectClientOfTheVersionFolder(client);
     expectReleaseLaidOut();
-    EXPECT_EQ(readTestFile(QStringLiteral("/proc/%1/exe").arg(client)),
-              readTestFile(fRelease + QStringLiteral("/APP/brevant.exe")));
+    EXPECT_EQ(runningProgram(client), readTestFile(fRelease + QStringLiteral("/APP/brevant.exe")));
     EXPECT_EQ(readTestFile(companion), vouched);
     EXPECT_EQ(servedFor(QStringLiteral("/APP/brevant.exe")).size(), fetched + 1);
 }
@@ -145,12 +145,15 @@ TEST_F(EndToEnd, OlderVersionsGoOnceNoProgramRunsFromThem)
     adopted::end(runToClient());
     const QByteArray installedUpdater = readTestFile(fRoot + repositoryUpdater);
 
-    const QString otherSession = QString::fromStdString(makeTestFolder("other-session").string());
-    auto otherClient = std::make_unique<RunningProgram>(
-        (versionFolder() + u'/' + brevantExeName).toStdString(), std::vector<std::string>{},
-        std::vector<std::string>{"XDG_RUNTIME_DIR=" + otherSession.toStdString(),
-                                 "BREVANT_STANDIN_NO_WINDOW=1", "BREVANT_STANDIN_REPORT="});
-    const TAppInstances otherRegistry(appInstanceId, otherSession);
+    const QString otherSession = QDir::fromNativeSeparators(
+        QString::fromStdString(makeTestFolder("other-session").string()));
+    std::vector<std::string> otherEnvironment = sessionEnvironment(otherSession);
+    otherEnvironment.insert(otherEnvironment.end(),
+                            {"BREVANT_STANDIN_NO_WINDOW=1", "BREVANT_STANDIN_REPORT="});
+    auto otherClient =
+        std::make_unique<RunningProgram>((versionFolder() + u'/' + brevantExeName).toStdString(),
+                                         std::vector<std::string>{}, otherEnvironment);
+    const TAppInstances otherRegistry(appInstanceId, sessionRegistryFolder(otherSession));
     ASSERT_TRUE(waitUntil([&] { return otherRegistry.InstanceCount() == 1; }, 30s));
 
     ASSERT_TRUE(QFile::remove(fRelease + u'/' + dropped));
@@ -193,8 +196,8 @@ TEST_F(EndToEnd, ADamagedArtefactEndsInAnErrorBoxAndTheSelectionOpensAgain)
     const platform::ProcessId updater = confirmSelection();
 
     const platform::WindowHandle box = waitForWindow(updater, QStringLiteral("Voltari.bootstrap"));
-    ASSERT_NE(box, 0u) << "no error box";
-    EXPECT_EQ(waitForWindow(updater, selectionTitle, 0ms), 0u);
+    ASSERT_NE(box, 0u) << "no error box\n" << testdesktop::describe();
+    EXPECT_EQ(waitForWindow(updater, selectionTitle, 0ms), 0u) << testdesktop::describe();
     expectInFront(updater, box);
     const QString shown = boxText(box);
     EXPECT_TRUE(shown.contains(QStringLiteral("No es posible descargar correctamente")) &&

@@ -7,7 +7,9 @@
 #include "TestDesktop.h"
 #include "TestFiles.h"
 #include "TestSandbox.h"
+#include "UserSettings.h"
 #include "Waiting.h"
+#include "platform/UserFolders.h"
 #include "shared/InstanceQueries.h"
 #include "shared/LaunchIdentity.h"
 
@@ -16,7 +18,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
+#include <QRegularExpression>
 #include <map>
 
 using namespace std::chrono_literals;
@@ -60,6 +62,7 @@ void Installation::SetUp()
 {
     ASSERT_TRUE(testdesktop::available()) << "window tests need an X display (DISPLAY)";
     ASSERT_TRUE(adopted::adoptOrphans());
+    ASSERT_TRUE(usersettings::forget()) << "the settings of an earlier run stay";
     const std::map<QString, QString> database = oracleStandinState();
     ASSERT_TRUE(database.contains(QStringLiteral("TNS_ADMIN")))
         << "the stand-in database is not running";
@@ -67,15 +70,17 @@ void Installation::SetUp()
     ASSERT_TRUE(site.contains(QStringLiteral("VOLTARI_SITE_PORT")))
         << "the update site is not being served";
 
-    const QString work = QString::fromStdString(makeTestFolder("workstation").string());
+    // Paths with '/' throughout: the programs report theirs so (Qt's form) on every system.
+    const QString work =
+        QDir::fromNativeSeparators(QString::fromStdString(makeTestFolder("workstation").string()));
     fRoot = work + QStringLiteral("/install/");
     copyTree(QStringLiteral(VOLTARI_E2E_INSTALL), fRoot);
     ASSERT_FALSE(HasFatalFailure());
 
-    // The selection dialog only reads a TNS file inside the user's profile.
-    const QString home = qEnvironmentVariable("HOME");
-    const QString roaming = home + QStringLiteral("/.local/share");
-    setVariable("XDG_DATA_HOME", roaming);
+    // The selection dialog only reads a TNS file inside the user's profile (on Windows the
+    // sandbox's %APPDATA% already is one of its folders).
+    setVariable("XDG_DATA_HOME", qEnvironmentVariable("HOME") + QStringLiteral("/.local/share"));
+    const QString roaming = roamingFolder();
     const QString oracleFolder = roaming + QStringLiteral("/Imbriq S.A./Oracle");
     writeTestFile(
         oracleFolder + QStringLiteral("/TNSNAMES.ORA"),
@@ -114,8 +119,8 @@ void Installation::TearDown()
     for (const platform::ProcessId pid : fInstances.ProcessIDs()) {
         adopted::end(pid);
     }
-    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keyup"), QStringLiteral("Return"),
-                                                  QStringLiteral("Escape")});
+    releaseKeys({QStringLiteral("Return"), QStringLiteral("Escape")});
+    usersettings::forget();
     if (!fSite.isEmpty()) {
         QDir(fSite).removeRecursively();
     }
@@ -210,7 +215,9 @@ platform::ProcessId Installation::waitForClient() const
 QStringList Installation::clientReport() const
 {
     EXPECT_TRUE(waitUntil([&] { return QFileInfo(fReport).size() > 0; }, programWait));
-    return QString::fromUtf8(readTestFile(fReport)).split(u'\n', Qt::SkipEmptyParts);
+    // The client writes its report as a text file: on Windows with CR LF.
+    return QString::fromUtf8(readTestFile(fReport))
+        .split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
 }
 
 void Installation::forgetClientReport() const
@@ -218,7 +225,39 @@ void Installation::forgetClientReport() const
     QFile::remove(fReport);
 }
 
+QString Installation::roamingFolder()
+{
+    return QDir::fromNativeSeparators(QString::fromStdString(platform::roamingDataPath()));
+}
+
+QString Installation::programPath(platform::ProcessId pid)
+{
+    return QFileInfo(QString::fromStdString(platform::executablePath(pid))).canonicalFilePath();
+}
+
 QByteArray Installation::runningProgram(platform::ProcessId pid)
 {
-    return readTestFile(QStringLiteral("/proc/%1/exe").arg(pid));
+    const QString path = programPath(pid);
+    EXPECT_FALSE(path.isEmpty()) << "no program path for process " << pid;
+    return path.isEmpty() ? QByteArray() : readTestFile(path);
+}
+
+std::vector<std::string> Installation::sessionEnvironment(const QString& folder)
+{
+#ifdef _WIN32
+    // A session's runtime folder is under its temp folder.
+    const std::string native = QDir::toNativeSeparators(folder).toStdString();
+    return {"TMP=" + native, "TEMP=" + native};
+#else
+    return {"XDG_RUNTIME_DIR=" + folder.toStdString()};
+#endif
+}
+
+QString Installation::sessionRegistryFolder(const QString& folder)
+{
+#ifdef _WIN32
+    return folder + QStringLiteral("/voltari-runtime");
+#else
+    return folder;
+#endif
 }

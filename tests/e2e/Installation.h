@@ -28,6 +28,10 @@ inline const QString repositoryUpdater =
 // named "limited" in their path come at 8 MB/s, as over a slow line). The programs the test
 // starts, and the programs those leave behind, are ended with the test.
 class Installation : public testing::Test {
+public:
+    // The user's roaming data folder (the run log's and the TNS file's), '/' throughout.
+    static QString roamingFolder();
+
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -63,6 +67,12 @@ protected:
 
     // The bytes of the program a running process runs.
     static QByteArray runningProgram(platform::ProcessId pid);
+    // The path of that program, canonical ('/' throughout); empty when it cannot be told.
+    static QString programPath(platform::ProcessId pid);
+    // The environment entries that give a program a session of its own, whose instance registry
+    // is in sessionRegistryFolder(folder).
+    static std::vector<std::string> sessionEnvironment(const QString& folder);
+    static QString sessionRegistryFolder(const QString& folder);
 
     QString fRoot;
     QString fRelease;

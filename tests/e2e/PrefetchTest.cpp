@@ -94,7 +94,7 @@ TEST_F(Prefetch, WithoutADisplayItLaysOutTheReleaseAndTheNextStartDownloadsNothi
                    QStringLiteral("receta pedida a ") + fServiceUrl,
                    QStringLiteral("Bajando Artefactos..."), QStringLiteral("resultado: tpeOk"),
                    QStringLiteral("Hay un actualizador nuevo en el repositorio"),
-                   QStringLiteral("Versión lista en ") + versionFolder(),
+                   QStringLiteral("Versión lista en ") + QDir::toNativeSeparators(versionFolder()),
                    QStringLiteral("descarga anticipada: hecha (código de salida 0)"),
                    QStringLiteral("fin de Voltari.bootstrap: código de salida 0"),
                    QStringLiteral("fin de Brevant: código de salida 0")});
@@ -308,7 +308,8 @@ TEST_F(SupportBundleRun, TheLauncherHasTheUpdaterWriteItWhereAskedEvenWhileAnUpd
     const QString zip = QFileInfo(folder).absoluteFilePath() + QStringLiteral("/puesto 7.zip");
     const Run run = withoutDisplay({supportBundleOption, zip});
     EXPECT_EQ(run.exitCode, 0) << run.output.join(u'\n').toStdString();
-    EXPECT_TRUE(run.output.contains(QStringLiteral("Paquete de soporte guardado en: ") + zip))
+    EXPECT_TRUE(run.output.contains(QStringLiteral("Paquete de soporte guardado en: ") +
+                                    QDir::toNativeSeparators(zip)))
         << run.output.join(u'\n').toStdString();
     EXPECT_GT(QFileInfo(zip).size(), 0);
     // The selection the user has open is left alone.

@@ -106,8 +106,8 @@ TEST_F(WorkstationFault, AVersionFileHeldWithOtherBytesStopsTheRunUntilItIsLetGo
     platform::ProcessId updater = 0;
     const QString shown = errorBoxOfAStart(true, updater);
     ASSERT_FALSE(shown.isEmpty()) << "the run went on as if nothing were wrong";
-    EXPECT_TRUE(
-        shown.contains(QStringLiteral("Archivo: \"") + notes + QStringLiteral("\" en uso.")))
+    EXPECT_TRUE(shown.contains(QStringLiteral("Archivo: \"") + QDir::toNativeSeparators(notes) +
+                               QStringLiteral("\" en uso.")))
         << shown.toStdString();
     EXPECT_EQ(adopted::waitForExit(updater, 30s), 1);
     EXPECT_TRUE(registered(brevantExeName).isEmpty()) << "the client started from a stale folder";
@@ -178,7 +178,7 @@ TEST_F(FullDisk, ADownloadThatDoesNotFitIsToldInPlainWordsAndTheRunCompletesOnce
     EXPECT_TRUE(shown.contains(
         QStringLiteral("No hay espacio libre suficiente en el disco para descargar los archivos de "
                        "la versión en:\r\n\r\n") +
-        repositoryFolder() +
+        QDir::toNativeSeparators(repositoryFolder()) +
         QStringLiteral("\r\n\r\nLibere espacio en el disco y vuelva a intentarlo.")))
         << shown.toStdString();
     // The selection opens again, as after any run that could not complete.
@@ -249,7 +249,8 @@ TEST_F(WorkstationFault, ALocalStoreHeldByAnotherProgramIsNamedAndTheNextStartCo
         platform::ProcessId updater = 0;
         const QString shown = errorBoxOfAStart(false, updater);
         ASSERT_FALSE(shown.isEmpty()) << "the run went on as if nothing were wrong";
-        EXPECT_TRUE(shown.contains(QStringLiteral("La base local \"") + storeFile() +
+        EXPECT_TRUE(shown.contains(QStringLiteral("La base local \"") +
+                                   QDir::toNativeSeparators(storeFile()) +
                                    QStringLiteral("\" está en uso por otro programa. Ciérrelo y "
                                                   "vuelva a intentarlo.")))
             << shown.toStdString();

@@ -5,7 +5,6 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QProcess>
 
 using namespace std::chrono_literals;
 
@@ -13,15 +12,18 @@ QString boxText(platform::WindowHandle box)
 {
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
-    press(box, QStringLiteral("ctrl+c"));
-    QProcess::execute(QStringLiteral("xdotool"),
-                      {QStringLiteral("keyup"), QStringLiteral("ctrl"), QStringLiteral("c")});
+    // Typed keys may reach another window of the program while the window manager is still
+    // activating the box: the copy is asked for again until the clipboard holds it.
     QString text;
-    waitUntil(
-        [&] {
-            text = clipboard->text();
-            return !text.isEmpty();
-        },
-        10s);
+    for (int attempt = 0; attempt < 5 && text.isEmpty(); ++attempt) {
+        press(box, QStringLiteral("ctrl+c"));
+        waitUntil(
+            [&] {
+                text = clipboard->text();
+                return !text.isEmpty();
+            },
+            2s);
+        releaseKeys({QStringLiteral("ctrl"), QStringLiteral("c")});
+    }
     return text;
 }

@@ -4,6 +4,7 @@
 #include "platform/TopLevelWindows.h"
 
 #include <QString>
+#include <QStringList>
 #include <chrono>
 #include <string>
 
@@ -18,8 +19,13 @@ std::string answerBox(const RunningProgram& program);
 platform::WindowHandle waitForWindow(platform::ProcessId pid, const QString& titleStart,
                                      std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
-// Gives the window the keyboard focus and types the key (an xdotool key name).
+// Gives the window the keyboard focus and types the key: a key name ("Return", "Escape", "Tab",
+// a letter), with modifiers before it ("ctrl+c").
 void press(platform::WindowHandle window, const QString& key);
+
+// Lets go of keys that may still be held down (a test that stopped between a key's press and
+// its release), so that the next test's windows do not see them.
+void releaseKeys(const QStringList& keys);
 
 // Checks from outside that `window` is in front of every other window of its process on the
 // desktop (the window manager's stacking) and holds the keyboard focus, waiting a moment for the

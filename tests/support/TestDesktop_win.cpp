@@ -73,7 +73,11 @@ std::string describe()
     std::string text = "windows, bottom first:\n";
     for (const platform::WindowHandle window : stackingOrder()) {
         if (IsWindowVisible(handleOf(window))) {
-            text += "  " + std::to_string(window) + " \"" + windowTitle(window) + "\"\n";
+            DWORD pid = 0;
+            GetWindowThreadProcessId(handleOf(window), &pid);
+            text += "  " + std::to_string(window) + " \"" + windowTitle(window) + "\" process " +
+                    std::to_string(pid) +
+                    (handleOf(window) == GetForegroundWindow() ? " (foreground)\n" : "\n");
         }
     }
     return text;

@@ -1,0 +1,11 @@
+#include "UserSettings.h"
+
+namespace usersettings {
+
+// The settings file is in the sandbox's configuration folder, one for each test already.
+bool forget()
+{
+    return true;
+}
+
+} // namespace usersettings
