@@ -62,6 +62,10 @@ void Installation::SetUp()
 {
     ASSERT_TRUE(testdesktop::available()) << "window tests need an X display (DISPLAY)";
     ASSERT_TRUE(adopted::adoptOrphans());
+    if (!usersettings::mayForget()) {
+        GTEST_SKIP() << "the programs would use and change this user's own settings: run under "
+                        "a throwaway user (scripts/test-windows)";
+    }
     ASSERT_TRUE(usersettings::forget()) << "the settings of an earlier run stay";
     const std::map<QString, QString> database = oracleStandinState();
     ASSERT_TRUE(database.contains(QStringLiteral("TNS_ADMIN")))

@@ -3,6 +3,11 @@
 namespace usersettings {
 
 // The settings file is in the sandbox's configuration folder, one for each test already.
+bool mayForget()
+{
+    return true;
+}
+
 bool forget()
 {
     return true;

@@ -35,8 +35,16 @@ std::wstring userStore()
 
 } // namespace
 
+bool mayForget()
+{
+    return qEnvironmentVariable("VOLTARI_THROWAWAY_WINDOWS_USER") == QStringLiteral("yes");
+}
+
 bool forget()
 {
+    if (!mayForget()) {
+        return false;
+    }
     const std::wstring store = userStore();
     if (store.empty()) {
         return false;
