@@ -5,14 +5,15 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QString>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <string>
 
 // Certificates for a TLS server on 127.0.0.1, made by the openssl program in a folder of the
 // test's: `ca` is what a client is told to trust, `certificate` and `key` what the server
-// presents. With its arguments in a list, so the same command runs on Windows.
+// presents. Every name is whole and quoted, so the same command runs in Windows' shell.
 struct TestCertificates {
     std::string ca;
     std::string certificate;
@@ -27,8 +28,8 @@ struct TestCertificates {
                      QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
                      QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
                      QStringLiteral("-addext"), QStringLiteral("subjectAltName=") + serverNames,
-                     QStringLiteral("-keyout"), QStringLiteral("server.key"),
-                     QStringLiteral("-out"), QStringLiteral("server.pem")});
+                     QStringLiteral("-keyout"), QString::fromStdString(made.key),
+                     QStringLiteral("-out"), QString::fromStdString(made.certificate)});
         return {made.certificate, made.certificate, made.key};
     }
 
@@ -36,25 +37,26 @@ struct TestCertificates {
     static TestCertificates signedByPrivateCa()
     {
         const QString folder = QString::fromStdString(makeTestFolder("certificates").string());
+        const TestCertificates made = inFolder(folder);
+        const QString caKey = folder + QStringLiteral("/ca.key");
+        const QString request = folder + QStringLiteral("/server.csr");
+        const QString names = folder + QStringLiteral("/san.ext");
         run(folder, {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
                      QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
                      QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=test-ca"),
-                     QStringLiteral("-keyout"), QStringLiteral("ca.key"), QStringLiteral("-out"),
-                     QStringLiteral("ca.pem")});
-        run(folder,
-            {QStringLiteral("req"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-             QStringLiteral("-nodes"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
-             QStringLiteral("-keyout"), QStringLiteral("server.key"), QStringLiteral("-out"),
-             QStringLiteral("server.csr")});
-        writeTestFile(folder + QStringLiteral("/san.ext"),
-                      "subjectAltName=" + serverNames.toLatin1() + '\n');
-        run(folder,
-            {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
-             QStringLiteral("server.csr"), QStringLiteral("-CA"), QStringLiteral("ca.pem"),
-             QStringLiteral("-CAkey"), QStringLiteral("ca.key"), QStringLiteral("-CAcreateserial"),
-             QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-extfile"),
-             QStringLiteral("san.ext"), QStringLiteral("-out"), QStringLiteral("server.pem")});
-        return inFolder(folder);
+                     QStringLiteral("-keyout"), caKey, QStringLiteral("-out"),
+                     QString::fromStdString(made.ca)});
+        run(folder, {QStringLiteral("req"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                     QStringLiteral("-nodes"), QStringLiteral("-subj"),
+                     QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-keyout"),
+                     QString::fromStdString(made.key), QStringLiteral("-out"), request});
+        writeTestFile(names, "subjectAltName=" + serverNames.toLatin1() + '\n');
+        run(folder, {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), request,
+                     QStringLiteral("-CA"), QString::fromStdString(made.ca),
+                     QStringLiteral("-CAkey"), caKey, QStringLiteral("-CAcreateserial"),
+                     QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-extfile"),
+                     names, QStringLiteral("-out"), QString::fromStdString(made.certificate)});
+        return made;
     }
 
 private:
@@ -69,23 +71,24 @@ private:
                 (folder + QStringLiteral("/server.key")).toStdString()};
     }
 
-    // A configuration of its own: a Windows build of openssl looks for its default one where it
+    // Through the shell rather than QProcess: Qt starts programs in a way ThreadSanitizer does
+    // not follow, which then reports races in the threads a test starts afterwards. A
+    // configuration of its own: a Windows build of openssl looks for its default one where it
     // was built.
     static void run(const QString& folder, QStringList arguments)
     {
         if (arguments.first() == QStringLiteral("req")) {
-            writeTestFile(folder + QStringLiteral("/req.cnf"),
-                          "[req]\ndistinguished_name = name\n[name]\n");
-            arguments << QStringLiteral("-config") << QStringLiteral("req.cnf");
+            const QString configuration = folder + QStringLiteral("/req.cnf");
+            writeTestFile(configuration, "[req]\ndistinguished_name = name\n[name]\n");
+            arguments << QStringLiteral("-config") << configuration;
         }
-        QProcess openssl;
-        openssl.setWorkingDirectory(folder);
-        openssl.setProcessChannelMode(QProcess::MergedChannels);
-        openssl.start(QStringLiteral("openssl"), arguments);
-        const bool finished = openssl.waitForFinished(60000);
-        if (!finished || openssl.exitStatus() != QProcess::NormalExit || openssl.exitCode() != 0) {
-            throw std::runtime_error("openssl " + arguments.join(u' ').toStdString() +
-                                     " failed: " + openssl.readAll().toStdString());
+        QString command = QStringLiteral("openssl");
+        for (const QString& argument : arguments) {
+            command += QStringLiteral(" \"") + argument + u'"';
+        }
+        if (std::system(command.toLocal8Bit().constData()) != 0) {
+            throw std::runtime_error("the test certificates could not be made: " +
+                                     command.toStdString());
         }
     }
 };
