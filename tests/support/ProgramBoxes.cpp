@@ -3,7 +3,6 @@
 #include "TestDesktop.h"
 #include "Waiting.h"
 
-#include <QProcess>
 #include <QStringList>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -43,15 +42,6 @@ platform::WindowHandle waitForWindow(platform::ProcessId pid, const QString& tit
         },
         timeout);
     return found;
-}
-
-void press(platform::WindowHandle window, const QString& key)
-{
-    // A key sent to a window without focusing it first stays held down in the server.
-    QProcess::execute(QStringLiteral("xdotool"),
-                      {QStringLiteral("windowfocus"), QStringLiteral("--sync"),
-                       QString::number(window), QStringLiteral("key"), key});
-    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keyup"), key});
 }
 
 void expectInFront(platform::ProcessId pid, platform::WindowHandle window)
