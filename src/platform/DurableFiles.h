@@ -16,7 +16,8 @@ bool flushFileToDisk(const std::string& path, std::string* error = nullptr);
 // on it. False, with the reason in `error`, when the rename fails.
 bool renameDurably(const std::string& from, const std::string& to, std::string* error = nullptr);
 
-// Renames `from` over `to` in one step, without waiting for the disk.
+// Renames `from` over `to` in one step, without waiting for the disk. On Windows a reader that
+// has `to` open holds the rename back; it is tried again for up to half a second.
 bool renameReplacing(const std::string& from, const std::string& to, std::string* error = nullptr);
 
 // Asks the system to start writing a range of an open file (its descriptor) to the disk now,

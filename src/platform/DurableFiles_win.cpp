@@ -2,7 +2,9 @@
 #include "NoLinkFiles.h"
 #include "WideText.h"
 
+#include <chrono>
 #include <io.h>
+#include <thread>
 #include <windows.h>
 
 namespace platform {
@@ -47,8 +49,19 @@ bool renameDurably(const std::string& from, const std::string& to, std::string* 
 
 bool renameReplacing(const std::string& from, const std::string& to, std::string* error)
 {
-    if (MoveFileExW(widePath(from).c_str(), widePath(to).c_str(), MOVEFILE_REPLACE_EXISTING) == 0) {
-        return fail(error, to);
+    // A reader that has `to` open without delete sharing (every QFile) keeps Windows from
+    // replacing it until it closes it, which readers of small files do at once: the move is
+    // tried again for a moment before it counts as failed.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (MoveFileExW(widePath(from).c_str(), widePath(to).c_str(), MOVEFILE_REPLACE_EXISTING) ==
+           0) {
+        const DWORD code = GetLastError();
+        if ((code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION) ||
+            std::chrono::steady_clock::now() >= deadline) {
+            SetLastError(code);
+            return fail(error, to);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
 }

@@ -1,4 +1,5 @@
 #include "ProgramBoxes.h"
+#include "QtPrinting.h"
 #include "RecipeKey.h"
 #include "ReleasePublisher.h"
 #include "RunningProgram.h"
@@ -8,6 +9,7 @@
 #include "Waiting.h"
 #include "distribution/RecipeSignature.h"
 #include "distribution/VoltariSQLite.h"
+#include "platform/Processes.h"
 #include "shared/AppInstances.h"
 #include "shared/LaunchIdentity.h"
 
@@ -52,6 +54,24 @@ QByteArray otherUpdater()
 QByteArray sha1Of(const QByteArray& bytes)
 {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().toUpper();
+}
+
+// Whether no process runs `program` any more, waiting up to 20 seconds: the launcher hands over
+// without waiting for the updater, and on Windows a running program's file can be neither
+// replaced nor removed.
+bool noneRuns(const QString& program)
+{
+    const QFileInfo file(program);
+    return waitUntil(
+        [&] {
+            for (const platform::ProcessId pid : platform::runningProcessIds()) {
+                if (QFileInfo(QString::fromStdString(platform::executablePath(pid))) == file) {
+                    return false;
+                }
+            }
+            return true;
+        },
+        20s);
 }
 
 // An installation root with the real launcher; the updater is played by the stand-in client,
@@ -118,6 +138,7 @@ protected:
         auto launcher = launch({}, recipeKey);
         EXPECT_EQ(launcher->waitForExit(20s), 0);
         EXPECT_FALSE(updaterReport().isEmpty());
+        EXPECT_TRUE(noneRuns(fRoot + sharedUpdater));
         return readTestFile(fRoot + sharedUpdater);
     }
 
@@ -209,7 +230,8 @@ TEST_F(Launcher, RefreshesTheUpdaterAndHandsOverWithTheToken)
     EXPECT_EQ(launcher->waitForExit(20s), 0);
     EXPECT_EQ(updaterReport(),
               (QStringList{QStringLiteral("param=") + launchToken,
-                           QStringLiteral("cwd=") + fRoot + QStringLiteral("boot/shared"),
+                           QStringLiteral("cwd=") +
+                               QDir::cleanPath(fRoot + QStringLiteral("boot/shared")),
                            QStringLiteral("path=") + qEnvironmentVariable("PATH")}));
     EXPECT_EQ(readTestFile(fRoot + QStringLiteral("boot/shared/Voltari.bootstrap.exe")),
               readTestFile(fRoot + repositoryUpdater));

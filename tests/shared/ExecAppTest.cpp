@@ -1,6 +1,7 @@
 #include "shared/ExecApp.h"
 
 #include "Programs.h"
+#include "QtPrinting.h"
 #include "RunningProgram.h"
 #include "TestDesktop.h"
 #include "TestSandbox.h"

@@ -77,7 +77,10 @@ TEST(LauncherPaths, CopyFromRepositoryKeepsOnlyAByteForByteRunnableCopy)
         {"same bytes, runnable", updater, true, true},
         {"same size, one byte differs", oneByteOff, true, false},
         {"a cut copy", updater.left(updater.size() - 1), true, false},
+#ifndef Q_OS_WIN
+        // Windows has no mode that keeps a file from running: its name's extension decides.
         {"same bytes, not runnable", updater, false, false},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -18,7 +18,7 @@ WORD virtualKey(const QString& name)
         WORD key;
     } named[] = {{"Return", VK_RETURN}, {"Escape", VK_ESCAPE}, {"Tab", VK_TAB},
                  {"space", VK_SPACE},   {"ctrl", VK_CONTROL},  {"alt", VK_MENU},
-                 {"shift", VK_SHIFT}};
+                 {"shift", VK_SHIFT},   {"F4", VK_F4}};
     for (const auto& [keyName, key] : named) {
         if (name.compare(QLatin1StringView(keyName), Qt::CaseInsensitive) == 0) {
             return key;

@@ -189,7 +189,9 @@ QString TFileManager::companionPath(const QString& fullFileName)
 
 QString TFileManager::legacyCompanionPath(const QString& fullFileName)
 {
-    const qsizetype nameStart = fullFileName.lastIndexOf(separator) + 1;
+    // Windows takes "/" as a separator as well as "\\"; elsewhere separator is "/" itself.
+    const qsizetype nameStart =
+        std::max(fullFileName.lastIndexOf(u'/'), fullFileName.lastIndexOf(separator)) + 1;
     const qsizetype dot = fullFileName.lastIndexOf(u'.');
     const QString stem = dot >= nameStart ? fullFileName.left(dot) : fullFileName;
     return stem + QStringLiteral(".sha1");

@@ -1,4 +1,5 @@
 #include "LocalHttpServer.h"
+#include "QtPrinting.h"
 #include "RecipeKey.h"
 #include "ReleasePublisher.h"
 #include "RunningProgram.h"
@@ -512,8 +513,9 @@ TEST_F(Downloader, SingleFileDownloadChecksOnlyWhenGivenASize)
         client.GetInetFileStream(exe.fileUri, target, exe.filesize, QStringLiteral("00"));
         FAIL() << "a corrupt download passed";
     } catch (const std::runtime_error& error) {
-        EXPECT_EQ(QString::fromUtf8(error.what()),
-                  QStringLiteral("¡¡Archivos ") + target + QStringLiteral(" Corrompido!!"));
+        EXPECT_EQ(QString::fromUtf8(error.what()), QStringLiteral("¡¡Archivos ") +
+                                                       QDir::toNativeSeparators(target) +
+                                                       QStringLiteral(" Corrompido!!"));
     }
     EXPECT_EQ(readTestFile(target), QByteArray("kept"));
 

@@ -1,5 +1,6 @@
 #include "distribution/FileManager.h"
 
+#include "QtPrinting.h"
 #include "TestFiles.h"
 #include "TestSandbox.h"
 #include "distribution/BackgroundSHA1.h"
@@ -22,6 +23,12 @@ QString sandboxFolder(const std::string& name)
     return QString::fromStdString(makeTestFolder(name).string()) + u'/';
 }
 
+// The manager hands out its folders and files in the system's own form, "\\" on Windows.
+QString native(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
 // A repository under a fresh installation root, with the updater in root/boot/shared.
 class FileManager : public testing::Test {
 protected:
@@ -36,9 +43,9 @@ protected:
 TEST_F(FileManager, FoldersFollowVoltariPath)
 {
     const TFileManager manager;
-    EXPECT_EQ(manager.sharedPath(), fRoot + QStringLiteral("boot/shared/"));
-    EXPECT_EQ(manager.rootPath(), fRoot);
-    EXPECT_EQ(manager.repositoryPath(), fRoot + QStringLiteral("repository/"));
+    EXPECT_EQ(manager.sharedPath(), native(fRoot + QStringLiteral("boot/shared/")));
+    EXPECT_EQ(manager.rootPath(), native(fRoot));
+    EXPECT_EQ(manager.repositoryPath(), native(fRoot + QStringLiteral("repository/")));
     EXPECT_TRUE(QFileInfo(manager.repositoryPath()).isDir());
 }
 
@@ -47,7 +54,7 @@ TEST_F(FileManager, BootSharedIsRemovedOnlyInItsExactCase)
     qputenv("VOLTARI_PATH", (fRoot + QStringLiteral("Boot/Shared/")).toUtf8());
     const TFileManager manager;
     EXPECT_EQ(manager.rootPath(), manager.sharedPath());
-    EXPECT_EQ(manager.repositoryPath(), fRoot + QStringLiteral("Boot/Shared/repository/"));
+    EXPECT_EQ(manager.repositoryPath(), native(fRoot + QStringLiteral("Boot/Shared/repository/")));
 }
 
 TEST_F(FileManager, WithoutVoltariPathCreationFails)
@@ -65,10 +72,10 @@ TEST_F(FileManager, VersionFolderNameLosesInvalidCharacters)
 {
     TFileManager manager;
     manager.createRootVersionPath(QStringLiteral("2024.1/2"));
-    EXPECT_EQ(manager.versionPath(), fRoot + QStringLiteral("boot/2024.1_2/"));
+    EXPECT_EQ(manager.versionPath(), native(fRoot + QStringLiteral("boot/2024.1_2/")));
     EXPECT_TRUE(QFileInfo(manager.versionPath()).isDir());
     manager.createRootVersionPath(QStringLiteral("a\"*:<>?\\|b"));
-    EXPECT_EQ(manager.versionPath(), fRoot + QStringLiteral("boot/a________b/"));
+    EXPECT_EQ(manager.versionPath(), native(fRoot + QStringLiteral("boot/a________b/")));
 }
 
 TEST_F(FileManager, FileUrisMapIntoTheRepository)
@@ -76,11 +83,11 @@ TEST_F(FileManager, FileUrisMapIntoTheRepository)
     const TFileManager manager;
     const QString repository = manager.repositoryPath();
     EXPECT_EQ(manager.getFullFileName(QStringLiteral("APP/tool/1.0/tool-1.0.dll")),
-              repository + QStringLiteral("APP/tool/1.0/tool-1.0.dll"));
+              native(repository + QStringLiteral("APP/tool/1.0/tool-1.0.dll")));
     EXPECT_EQ(manager.getFullFileName(QStringLiteral("APP\\tool.dll")),
-              repository + QStringLiteral("APP/tool.dll"));
+              native(repository + QStringLiteral("APP/tool.dll")));
     EXPECT_EQ(manager.getFullFileName(QStringLiteral("/etc/passwd")),
-              QStringLiteral("/etc/passwd"));
+              native(QStringLiteral("/etc/passwd")));
     for (const char* invalid : {"a<b", "a>b", "a|b", "a\"b", "a\tb"}) {
         EXPECT_THROW(manager.getFullFileName(QString::fromLatin1(invalid)), std::invalid_argument)
             << invalid;

@@ -397,7 +397,8 @@ TEST_F(Selection, TheDevOpsSupportButtonSavesABundleWhereTheUserChose)
     EXPECT_EQ(asked.kind, TFileDialogs::Request::Kind::Save);
     EXPECT_TRUE(asked.proposed.endsWith(QStringLiteral(".zip")));
     ASSERT_TRUE(QFileInfo(zip).size() > 0);
-    const QString saved = QStringLiteral("Paquete de soporte guardado en: ") + zip;
+    const QString saved =
+        QStringLiteral("Paquete de soporte guardado en: ") + QDir::toNativeSeparators(zip);
     EXPECT_EQ(logMessages(dialog).last(), saved);
     EXPECT_EQ(boxes.texts, QStringList{saved});
 }
