@@ -1,6 +1,7 @@
 #include "RunLog.h"
 
 #include "LaunchIdentity.h"
+#include "platform/DurableFiles.h"
 #include "platform/FileAccess.h"
 #include "platform/Processes.h"
 #include "platform/UserFolders.h"
@@ -45,6 +46,13 @@ QString oldFile(const QString& path, int number)
     return path + u'.' + QString::number(number);
 }
 
+// A rename only: where it fails, QFile::rename copies the file and removes it, which would lose
+// the lines another run appends meanwhile.
+bool moveLog(const QString& from, const QString& to)
+{
+    return platform::renameReplacing(from.toStdString(), to.toStdString());
+}
+
 // Another run may be writing at the same time: the shift of the old files happens under a lock,
 // and the size is looked at again once it is held. The full file is moved aside before the old
 // ones shift, so a file that cannot be moved leaves them all where they are.
@@ -59,16 +67,16 @@ void rotateWhenFull(const QString& path)
     }
     const QString aside = path + QStringLiteral(".rotating");
     QFile::remove(aside);
-    if (!QFile::rename(path, aside)) {
+    if (!moveLog(path, aside)) {
         state().rotationRefused = true;
         return;
     }
     QFile::remove(oldFile(path, state().keptOldFiles));
     for (int number = state().keptOldFiles - 1; number >= 1; --number) {
-        QFile::rename(oldFile(path, number), oldFile(path, number + 1));
+        moveLog(oldFile(path, number), oldFile(path, number + 1));
     }
     if (state().keptOldFiles > 0) {
-        QFile::rename(aside, oldFile(path, 1));
+        moveLog(aside, oldFile(path, 1));
     } else {
         QFile::remove(aside);
     }
