@@ -142,12 +142,16 @@ bool fits(const LineRule& rule, int state, QStringView text)
            !(rule.withoutOpenParen && text.contains(openParen));
 }
 
-// The line without "=", "(" and ")" and without its keyword, trimmed.
+// The line without "=", "(" and ")" and without its keyword, trimmed. Only the keyword's first
+// occurrence goes, the one that names the value: a value that holds its keyword ("ORASID",
+// "HOSTNAME1") keeps it, so what the writer writes reads back the same.
 QString valueOf(QStringView text, QStringView keyword)
 {
     QString value = text.toString();
     value.remove(equals).remove(openParen).remove(closeParen);
-    value.remove(keyword.toString(), Qt::CaseSensitive);
+    if (const qsizetype at = value.indexOf(keyword, 0, Qt::CaseSensitive); at >= 0) {
+        value.remove(at, keyword.size());
+    }
     return trimmedText(value);
 }
 
