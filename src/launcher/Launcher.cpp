@@ -1,6 +1,7 @@
 #include "Launcher.h"
 
 #include "UpdaterDigest.h"
+#include "UpdaterRenewal.h"
 #include "shared/ExecApp.h"
 #include "shared/ExitCode.h"
 #include "shared/InstanceQueries.h"
@@ -30,8 +31,9 @@ std::optional<TFileDigest> trustedUpdaterDigest(const TLauncherPaths& paths,
         return std::nullopt;
     }
     TFileDigest digest;
-    if (!find(paths.sharedPath, repositoryFile, updaterRepositoryFolder + u'/' + updaterExeName,
-              digest, why)) {
+    // The updater's files are listed under their names in its repository folder.
+    const QString fileUri = updaterRepositoryFolder + u'/' + QFileInfo(repositoryFile).fileName();
+    if (!find(paths.sharedPath, repositoryFile, fileUri, digest, why)) {
         return std::nullopt;
     }
     return digest;
@@ -83,12 +85,11 @@ int TLauncher::run(const TCommandLine& commandLine, const QString& launcherExecu
             (QStringLiteral("No se pudo crear la carpeta ") + paths.sharedPath).toStdString());
     }
     // Without an updater in the repository, with one whose bytes are not the ones the release
-    // vouches for, or with the running copy locked, the copy already in boot/shared is started.
+    // vouches for or that does not start, the copy already in boot/shared is started.
     TRunPhase copy(QStringLiteral("copia del actualizador"));
-    copyFromRepository(paths, updaterRepositoryFolder, updaterExeName,
-                       [&paths](const QString& repositoryFile, QString& why) {
-                           return trustedUpdaterDigest(paths, repositoryFile, why);
-                       });
+    TUpdaterRenewal(paths, [&paths](const QString& repositoryFile, QString& why) {
+        return trustedUpdaterDigest(paths, repositoryFile, why);
+    }).run();
     copy.finish();
     if (!QDir::setCurrent(paths.sharedPath)) {
         throw std::runtime_error(

@@ -17,4 +17,10 @@ bool isFileInUse(const std::string& path);
 // movable and removable while it is open, so a log's rotation by another process goes ahead.
 bool appendToFile(const std::string& path, std::string_view bytes);
 
+// Gives the file `existing` the second name `link` (a hard link: both names are the same file,
+// in the same file system). Fails, with the reason in `error`, when `link` exists or the file
+// system has no such links.
+bool addHardLink(const std::string& existing, const std::string& link,
+                 std::string* error = nullptr);
+
 } // namespace platform

@@ -1,6 +1,7 @@
 #include "FileAccess.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,6 +36,17 @@ bool appendToFile(const std::string& path, std::string_view bytes)
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());
     ::close(fd);
     return written == static_cast<ssize_t>(bytes.size());
+}
+
+bool addHardLink(const std::string& existing, const std::string& link, std::string* error)
+{
+    if (::link(existing.c_str(), link.c_str()) == 0) {
+        return true;
+    }
+    if (error != nullptr) {
+        *error = link + ": " + std::strerror(errno);
+    }
+    return false;
 }
 
 } // namespace platform

@@ -44,4 +44,15 @@ bool appendToFile(const std::string& path, std::string_view bytes)
     return ok;
 }
 
+bool addHardLink(const std::string& existing, const std::string& link, std::string* error)
+{
+    if (CreateHardLinkW(widePath(link).c_str(), widePath(existing).c_str(), nullptr) != 0) {
+        return true;
+    }
+    if (error != nullptr) {
+        *error = link + ": " + systemMessage(GetLastError());
+    }
+    return false;
+}
+
 } // namespace platform

@@ -19,6 +19,10 @@ inline const QString prefetchOption = QStringLiteral("--prefetch");
 // without any window, its place printed on standard output.
 inline const QString supportBundleOption = QStringLiteral("--support-bundle");
 
+// Asks an updater only to start and end with 0, printing its name and version: the launcher
+// tries a new updater so before it takes the old one's place.
+inline const QString trialStartOption = QStringLiteral("--trial-start");
+
 // The desktop shortcut's parameters: the net service name and the ERP schema to start with.
 inline const QString logonDatabaseParam = QStringLiteral("/LOGONDATABASE");
 inline const QString schemaParam = QStringLiteral("/SCHEMA");

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QTextStream>
 
 namespace {
 
@@ -42,6 +43,14 @@ int runWithoutWindows(int argc, char* argv[], const std::function<int()>& body)
 int runUpdater(int argc, char* argv[])
 {
     const QStringList params = TCommandLine::current().params();
+    if (params.contains(trialStartOption)) {
+        // Started at all, with every library it needs: the launcher's question is answered.
+        QCoreApplication app(argc, argv);
+        prepareProgram();
+        QTextStream(stdout) << QCoreApplication::applicationName() << u' '
+                            << QCoreApplication::applicationVersion() << Qt::endl;
+        return 0;
+    }
     if (params.contains(prefetchOption)) {
         return runWithoutWindows(argc, argv, [] {
             return runPrefetchEntry(TCommandLine::current(),

@@ -6,6 +6,7 @@
 //   BREVANT_STANDIN_WINDOW_DELAY_MS=N show the window after N ms
 //   BREVANT_STANDIN_REPORT=FILE      write the parameters, working folder and PATH to FILE, one
 //                                    per line ending in \n on every system
+// Started with the updater's trial option it ends at once with 0, as an updater does.
 #include "shared/AppInstances.h"
 #include "shared/LaunchIdentity.h"
 
@@ -38,6 +39,9 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     const QStringList params = app.arguments().mid(1);
+    if (params.contains(trialStartOption)) {
+        return 0;
+    }
 
     TAppInstances instances(appInstanceId);
     instances.CheckMultipleInstances(0);

@@ -4,6 +4,8 @@
 //   register TITLE [LIMIT]  registers in the instance registry and shows a window
 //   exec PROGRAM       starts PROGRAM through the process runner and ends at once
 //   log COUNT MAXSIZE  writes COUNT lines to the run log, rotating it at MAXSIZE bytes
+//   --trial-start      as an updater that fails its trial: ends with 100, or with
+//                      VOLTARI_PROBE_TRIAL_HANG=1 never ends
 #include "shared/AppInstances.h"
 #include "shared/CommandLine.h"
 #include "shared/ExecApp.h"
@@ -65,6 +67,9 @@ int main(int argc, char* argv[])
             TRunLog::write(QStringLiteral("línea %1 de %2").arg(line).arg(count));
         }
         return 0;
+    }
+    if (mode == trialStartOption && qEnvironmentVariableIntValue("VOLTARI_PROBE_TRIAL_HANG") == 1) {
+        return app.exec();
     }
     if (mode == u"exec") {
         TExecApp runner;

@@ -1,0 +1,6 @@
+#include "library.h"
+
+int trialLibraryAnswer()
+{
+    return 0;
+}
