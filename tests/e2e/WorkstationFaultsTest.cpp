@@ -105,7 +105,11 @@ TEST_F(WorkstationFault, AVersionFileHeldWithOtherBytesStopsTheRunUntilItIsLetGo
 
     platform::ProcessId updater = 0;
     const QString shown = errorBoxOfAStart(true, updater);
-    ASSERT_FALSE(shown.isEmpty()) << "the run went on as if nothing were wrong";
+    ASSERT_FALSE(shown.isEmpty()) << "the run went on as if nothing were wrong\n"
+                                  << readTestFile(
+                                         Installation::roamingFolder() +
+                                         QStringLiteral("/Imbriq S.A./Voltari/voltari.log"))
+                                         .toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("Archivo: \"") + QDir::toNativeSeparators(notes) +
                                QStringLiteral("\" en uso.")))
         << shown.toStdString();

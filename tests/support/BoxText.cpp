@@ -4,6 +4,7 @@
 #include "Waiting.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 
 using namespace std::chrono_literals;
@@ -22,7 +23,7 @@ QString boxText(platform::WindowHandle box)
                 text = clipboard->text();
                 return !text.isEmpty();
             },
-            2s);
+            2s, [] { QCoreApplication::processEvents(); });
         releaseKeys({QStringLiteral("ctrl"), QStringLiteral("c")});
     }
     return text;

@@ -60,6 +60,27 @@ void press(platform::WindowHandle window, const QString& key)
     for (const QString& name : key.split(u'+')) {
         keys.push_back(virtualKey(name));
     }
+    // A combination goes through the system's input, where the modifiers' state is the one the
+    // window's thread reads: a window read the held state of another process's thread unreliably
+    // under Wine (a copy asked for with ctrl+c never came).
+    if (keys.size() > 1) {
+        std::vector<INPUT> inputs;
+        for (const WORD code : keys) {
+            INPUT down{};
+            down.type = INPUT_KEYBOARD;
+            down.ki.wVk = code;
+            inputs.push_back(down);
+        }
+        for (auto code = keys.rbegin(); code != keys.rend(); ++code) {
+            INPUT up{};
+            up.type = INPUT_KEYBOARD;
+            up.ki.wVk = *code;
+            up.ki.dwFlags = KEYEVENTF_KEYUP;
+            inputs.push_back(up);
+        }
+        SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+        return;
+    }
     // Keys are posted to the window itself: keyboard input goes to whichever window of the
     // program is active when it is read, and the window manager may still be moving the
     // activation between the program's windows (the splash, a dialog) at that moment. The

@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace {
@@ -68,7 +69,12 @@ TEST_F(UpdaterEntry, WithTheTokenItSetsItsFolderRegistersAndRuns)
     // The token counts wherever it stands, even inside a longer parameter.
     EXPECT_EQ(enter({QStringLiteral("x") + launchToken + QStringLiteral("y")}), 0);
     EXPECT_TRUE(fShown.empty());
-    EXPECT_EQ(qEnvironmentVariable("VOLTARI_PATH"), QStringLiteral("/opt/erp/boot/shared/"));
+    // The program's folder in the system's own form (on Windows with its drive).
+    EXPECT_EQ(
+        qEnvironmentVariable("VOLTARI_PATH"),
+        QDir::toNativeSeparators(
+            QFileInfo(QStringLiteral("/opt/erp/boot/shared/Voltari.bootstrap.exe")).absolutePath() +
+            u'/'));
     EXPECT_EQ(fInstances.InstanceCount(), 1);
     EXPECT_EQ(fInitialized, 1);
 }
