@@ -247,6 +247,9 @@ TEST_F(WorkstationFault, ALocalStoreHeldByAnotherProgramIsNamedAndTheNextStartCo
         QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), holderName);
         holder.setDatabaseName(storeFile());
         ASSERT_TRUE(holder.open());
+        // A program that keeps the whole file to itself: readers of the write-ahead log wait for
+        // no writer, but nobody reads past this.
+        ASSERT_TRUE(QSqlQuery(holder).exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE")));
         ASSERT_TRUE(QSqlQuery(holder).exec(QStringLiteral("BEGIN EXCLUSIVE")));
 
         // The selection needs the store's host configuration: the box comes before it.

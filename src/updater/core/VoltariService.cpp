@@ -159,8 +159,12 @@ void TVoltariService::cleanUpInstallation()
         housekeeping.markUsed(fFileManager.versionPath());
         TVoltariSQLite store(nullptr, fFileManager.sharedPath() + localStoreFileName,
                              housekeepingStoreWait);
-        const TVersionHousekeeping::Outcome removed =
-            housekeeping.run(fFileManager.versionPath(), store, fLaidOutFileUris);
+        // The store stays locked for writing while housekeeping decides and removes: no other
+        // program can store a recipe whose files it would take for unlisted meanwhile.
+        TVersionHousekeeping::Outcome removed;
+        store.inTransaction([&] {
+            removed = housekeeping.run(fFileManager.versionPath(), store, fLaidOutFileUris);
+        });
         splashLine(QStringLiteral("limpieza: %1 y %2 eliminados")
                        .arg(counted(removed.versions, QStringLiteral("versión"),
                                     QStringLiteral("versiones")),

@@ -298,19 +298,28 @@ TVoltariSQLite::~TVoltariSQLite() = default;
 void TVoltariSQLite::open(const QString& fileName, std::chrono::milliseconds busyWait)
 {
     fServer.emplace(fileName, busyWait);
-    // The lock taken by the first write stays until the store is closed, and nothing waits for
-    // the disk after a write.
-    execute(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
-    execute(QStringLiteral("PRAGMA synchronous=OFF"));
-    createMissingTablesAndColumns();
-    inTransaction([this] { UpdateUltimoBoot(); });
+    // Readers never wait for a writer and one writer at a time holds the file only for its
+    // transaction, so the users of one installation share the store. Each transaction reaches
+    // the log on the disk before it counts: a power cut may lose the last one, never the store.
+    execute(QStringLiteral("PRAGMA journal_mode=WAL"));
+    execute(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    // An open that only reads writes nothing.
+    if (!tablesUpToDate()) {
+        inTransaction([this] {
+            createMissingTablesAndColumns();
+            UpdateUltimoBoot();
+        });
+    }
 }
 
 // The brackets are statements of their own: QSqlDatabase::transaction() and commit() drop
 // SQLite's result code, which tells a file held by another program from a damaged one.
 void TVoltariSQLite::StartTransaction()
 {
-    execute(QStringLiteral("BEGIN"));
+    // Every transaction writes: the write lock is taken (or waited for) at its start, so that no
+    // read in it can be overtaken by another writer's commit, which SQLite would refuse at the
+    // first write without waiting.
+    execute(QStringLiteral("BEGIN IMMEDIATE"));
 }
 
 void TVoltariSQLite::Commit()
@@ -325,11 +334,25 @@ void TVoltariSQLite::Rollback()
 
 void TVoltariSQLite::inTransaction(const std::function<void()>& work)
 {
+    if (fTransactionDepth > 0) {
+        ++fTransactionDepth;
+        try {
+            work();
+        } catch (...) {
+            --fTransactionDepth;
+            throw;
+        }
+        --fTransactionDepth;
+        return;
+    }
     StartTransaction();
+    fTransactionDepth = 1;
     try {
         work();
+        fTransactionDepth = 0;
         Commit();
     } catch (...) {
+        fTransactionDepth = 0;
         Rollback();
         throw;
     }
@@ -359,14 +382,37 @@ void TVoltariSQLite::createMissingTablesAndColumns()
     createMissingTableOrColumns<TSQLArtefatosDaReceita>();
 }
 
-template <StoredRecord Record> void TVoltariSQLite::createMissingTableOrColumns()
+bool TVoltariSQLite::tablesUpToDate()
 {
-    const Table<Record>& table = tableOf<Record>();
-    QSqlQuery info = execute(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table.name)));
+    return tableUpToDate<TSQLOracleConnection>() && tableUpToDate<TSQLConfigGeral>() &&
+           tableUpToDate<TSQLArtefato>() && tableUpToDate<TSQLReceita>() &&
+           tableUpToDate<TSQLArtefatosDaReceita>();
+}
+
+template <StoredRecord Record> QStringList TVoltariSQLite::columnsOf()
+{
+    QSqlQuery info =
+        execute(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(tableOf<Record>().name)));
     QStringList existing;
     while (info.next()) {
         existing.append(info.value(1).toString());
     }
+    return existing;
+}
+
+template <StoredRecord Record> bool TVoltariSQLite::tableUpToDate()
+{
+    const QStringList existing = columnsOf<Record>();
+    const auto& columns = tableOf<Record>().columns;
+    return std::all_of(columns.begin(), columns.end(), [&](const Column<Record>& column) {
+        return existing.contains(column.name, Qt::CaseInsensitive);
+    });
+}
+
+template <StoredRecord Record> void TVoltariSQLite::createMissingTableOrColumns()
+{
+    const Table<Record>& table = tableOf<Record>();
+    const QStringList existing = columnsOf<Record>();
     if (existing.isEmpty()) {
         QStringList definitions{QStringLiteral("ID INTEGER PRIMARY KEY AUTOINCREMENT")};
         for (const Column<Record>& column : table.columns) {
@@ -530,6 +576,7 @@ bool TVoltariSQLite::AddReceita(TReceitaRestResult& aReceita)
                 association.Dest = artefato.ID;
                 insertRow(association);
             }
+            UpdateUltimoBoot();
         });
     } catch (const std::exception&) {
         return false;
@@ -612,7 +659,10 @@ void TVoltariSQLite::AddOracleConnection(TSQLOracleConnection& aOracleConnection
 {
     TDTPRegistry::setUtilizarUrlDoTNS(aOracleConnection.TipoConfiguracao ==
                                       TTipoConfiguracao::tpManual);
-    inTransaction([&] { Save(aOracleConnection); });
+    inTransaction([&] {
+        Save(aOracleConnection);
+        UpdateUltimoBoot();
+    });
 }
 
 TSQLOracleConnection TVoltariSQLite::getOracleConnection(const QString& aLogonDatabase,

@@ -30,18 +30,20 @@ public:
 
 // The updater's local store "Voltari.db3" in boot/shared: the recipes the update service
 // delivered, the host configuration of each database and schema, and the time the store was
-// last opened. The file stays locked from the first write until the store is released, so
-// callers release it as soon as their work is done. Database errors raise std::runtime_error
-// with the database's text, except where an operation gives a result instead; a file held by
-// another program raises ELocalStoreInUse.
+// last written. Several programs share it: readers never wait, a writer holds the file only for
+// its transaction (write-ahead log, on the disk at each commit), and an open that only reads
+// writes nothing. Database errors raise std::runtime_error with the database's text, except
+// where an operation gives a result instead; a file that another program holds longer than the
+// busy wait raises ELocalStoreInUse.
 class TVoltariSQLite final : public QObject {
     Q_OBJECT
 
 public:
-    // How long a statement waits for a file that another program holds locked.
-    static constexpr std::chrono::milliseconds defaultBusyWait{3000};
+    // How long a write waits for another program's: long enough for a colleague's whole save.
+    static constexpr std::chrono::milliseconds defaultBusyWait{10000};
 
-    // Opens or creates the store, adds missing tables and columns and stamps UltimoBoot. Fails
+    // Opens or creates the store; a store whose tables or columns are missing gets them, with
+    // UltimoBoot stamped, in one transaction. Fails
     // when the file's folder is not a boot/shared folder, and when the database fails. A file
     // that SQLite finds damaged (not a database, or malformed) is only a cache lost: it is set
     // aside beside the store as "Voltari.db3.damaged-<yyyyMMdd-HHmmss>", never deleted, the
@@ -49,6 +51,11 @@ public:
     TVoltariSQLite(QObject* owner, const QString& aDBFileName,
                    std::chrono::milliseconds busyWait = defaultBusyWait);
     ~TVoltariSQLite() override;
+
+    // Runs `work` in one transaction, which holds the store's write lock throughout (waited for
+    // as long as the busy wait): committed when it returns, rolled back when it raises. Inside
+    // another one it is part of that one.
+    void inTransaction(const std::function<void()>& work);
 
     // One unit of work: a database transaction. Commit raises when it fails.
     void StartTransaction();
@@ -102,11 +109,12 @@ private:
         QSqlDatabase fDatabase;
     };
 
-    // Opens the file, brings its tables up to date and stamps UltimoBoot.
+    // Opens the file and brings its tables up to date.
     void open(const QString& fileName, std::chrono::milliseconds busyWait);
-    // Runs `work` in one transaction: committed when it returns, rolled back when it raises.
-    void inTransaction(const std::function<void()>& work);
     QSqlQuery execute(const QString& statement, const QVariantList& values = {});
+    bool tablesUpToDate();
+    template <StoredRecord Record> QStringList columnsOf();
+    template <StoredRecord Record> bool tableUpToDate();
     void createMissingTablesAndColumns();
     template <StoredRecord Record> void createMissingTableOrColumns();
     void UpdateUltimoBoot();
@@ -120,4 +128,5 @@ private:
     void deleteArtefatosOf(const TSQLReceita& aReceita);
 
     std::optional<Connection> fServer;
+    int fTransactionDepth = 0;
 };

@@ -215,7 +215,7 @@ TEST(VoltariSQLite, ANewFileHasTheFiveTablesAndTheBootStamp)
 }
 
 // SQLite alone would make the store 0644 whatever the mask, so that in an installation a group
-// shares (mask 002) no other member could write it; its journal follows the store's mode.
+// shares (mask 002) no other member could write it; its log and index follow the store's mode.
 TEST(VoltariSQLite, ANewStoreAndItsJournalFollowTheFileCreationMask)
 {
 #ifdef _WIN32
@@ -231,7 +231,7 @@ TEST(VoltariSQLite, ANewStoreAndItsJournalFollowTheFileCreationMask)
         const QString file = storeFile();
         {
             const auto store = storeThatWrote(file);
-            ASSERT_TRUE(QFileInfo::exists(file + QStringLiteral("-journal")));
+            ASSERT_TRUE(QFileInfo::exists(file + QStringLiteral("-wal")));
             for (const QString& name : QDir(QFileInfo(file).path()).entryList(QDir::Files)) {
                 EXPECT_EQ(QFileInfo(QFileInfo(file).dir(), name).permissions() &
                               (QFileDevice::ReadGroup | QFileDevice::WriteGroup |
@@ -244,18 +244,32 @@ TEST(VoltariSQLite, ANewStoreAndItsJournalFollowTheFileCreationMask)
     }
 }
 
-TEST(VoltariSQLite, OpeningAgainOnlyUpdatesTheBootStamp)
+// Fifty users start at once: an open that only reads must not queue them behind each other.
+TEST(VoltariSQLite, AnOpenThatOnlyReadsWritesNothingAndAWriteStampsItsTime)
 {
     const QString file = storeFile();
-    openStore(file);
+    storeThatWrote(file);
     {
         RawFile raw(file);
         raw.run(QStringLiteral("UPDATE ConfigGeral SET UltimoBoot = '2001-02-03T04:05:06', "
                                "UltimoTNS = 'PROD', Question = 'q?'"));
     }
-    const QDateTime before = nowToTheSecond();
-    openStore(file);
+    const QByteArray stored = readTestFile(file);
+    {
+        const auto store = openStore(file);
+        EXPECT_TRUE(store->getReceitaFromSQLite(QStringLiteral("P"), QStringLiteral("1")));
+        EXPECT_EQ(store->getOracleConnection(QStringLiteral("PROD"), QStringLiteral("ERP")).ID, 0);
+    }
+    EXPECT_EQ(readTestFile(file), stored);
 
+    const QDateTime before = nowToTheSecond();
+    {
+        const auto store = openStore(file);
+        TSQLOracleConnection connection;
+        connection.logonDatabase = QStringLiteral("PROD");
+        connection.schema = QStringLiteral("ERP");
+        store->AddOracleConnection(connection);
+    }
     RawFile raw(file);
     const Rows config = raw.rows(QStringLiteral("SELECT * FROM ConfigGeral"));
     ASSERT_EQ(config.size(), 1);
@@ -479,19 +493,32 @@ TEST(VoltariSQLite, RecordOperationsReportRowsThatAreNotThere)
     EXPECT_FALSE(store->Update(connection));
 }
 
-TEST(VoltariSQLite, AStoreThatWroteKeepsOthersOutUntilReleased)
+// Programs of several users keep the store open side by side: each reads what the others
+// committed, and none waits for another's open store, nor for a reader in mid-transaction.
+TEST(VoltariSQLite, StoresOfSeveralProgramsReadAndWriteSideBySide)
 {
     const QString file = storeFile();
-    auto first = storeThatWrote(file);
+    const auto first = storeThatWrote(file);
+    RawFile reader(file);
+    reader.run(QStringLiteral("BEGIN"));
+    EXPECT_EQ(reader.rows(QStringLiteral("SELECT * FROM Receita")).size(), 1);
 
-    EXPECT_THROW(TVoltariSQLite(nullptr, file, 100ms), ELocalStoreInUse);
+    QElapsedTimer waited;
+    waited.start();
+    TVoltariSQLite second(nullptr, file, 100ms);
+    EXPECT_TRUE(second.getReceitaFromSQLite(QStringLiteral("P"), QStringLiteral("1")));
+    TReceitaRestResult other = receita(QStringLiteral("P"), QStringLiteral("2"),
+                                       QStringLiteral("Brevant"), {QStringLiteral("b")});
+    EXPECT_TRUE(second.AddReceita(other));
+    EXPECT_LT(waited.elapsed(), 100);
 
-    first.reset();
-    const auto second = openStore(file);
-    EXPECT_TRUE(second->getReceitaFromSQLite(QStringLiteral("P"), QStringLiteral("1")));
-    TReceitaRestResult again = receita(QStringLiteral("P"), QStringLiteral("1"),
-                                       QStringLiteral("Brevant"), {QStringLiteral("a")});
-    EXPECT_TRUE(second->AddReceita(again));
+    EXPECT_TRUE(first->getReceitaFromSQLite(QStringLiteral("P"), QStringLiteral("2")));
+    // The reader's transaction keeps the view it began with.
+    EXPECT_EQ(reader.rows(QStringLiteral("SELECT * FROM Receita")).size(), 1);
+    reader.run(QStringLiteral("COMMIT"));
+    EXPECT_EQ(reader.rows(QStringLiteral("SELECT * FROM Receita")).size(), 2);
+    EXPECT_EQ(reader.rows(QStringLiteral("PRAGMA journal_mode")).value(0).value(0).toString(),
+              QStringLiteral("wal"));
 }
 
 // Everything beside the store in its folder, apart from the store itself.
@@ -604,8 +631,11 @@ TEST_P(StoreThatCannotBeUsed, FailsWithinItsWaitAndIsNeverSetAside)
         QElapsedTimer waited;
         waited.start();
         try {
-            TVoltariSQLite(nullptr, file, 500ms);
-            ADD_FAILURE() << "the store opened";
+            TVoltariSQLite store(nullptr, file, 500ms);
+            TSQLOracleConnection connection;
+            connection.logonDatabase = QStringLiteral("PROD");
+            store.AddOracleConnection(connection);
+            ADD_FAILURE() << "the store was written";
         } catch (const ELocalStoreInUse& error) {
             EXPECT_TRUE(GetParam().inUse) << error.what();
             EXPECT_EQ(QString::fromUtf8(error.what()),
@@ -623,20 +653,27 @@ TEST_P(StoreThatCannotBeUsed, FailsWithinItsWaitAndIsNeverSetAside)
     EXPECT_TRUE(openStore(file)->getReceitaFromSQLite(QStringLiteral("P"), QStringLiteral("1")));
 }
 
+// Another program in the middle of a write, one that keeps the whole file to itself (as the
+// updaters before the write-ahead log did), and a file that cannot be read at all.
 INSTANTIATE_TEST_SUITE_P(
     Cases, StoreThatCannotBeUsed,
     testing::Values(
-        HoldCase{"AnotherStoreThatWrote",
-                 [](const QString& file) { return std::shared_ptr<void>(openStore(file)); }, true},
         HoldCase{"AnExclusiveTransaction",
                  [](const QString& file) {
                      return otherConnection(file, {QStringLiteral("BEGIN EXCLUSIVE")});
                  },
                  true},
-        HoldCase{"AReaderInTheMiddleOfATransaction",
+        HoldCase{"AWriteInProgress",
                  [](const QString& file) {
-                     return otherConnection(
-                         file, {QStringLiteral("BEGIN"), QStringLiteral("SELECT * FROM Receita")});
+                     return otherConnection(file, {QStringLiteral("BEGIN IMMEDIATE"),
+                                                   QStringLiteral("DELETE FROM Artefato")});
+                 },
+                 true},
+        HoldCase{"AnExclusiveHolder",
+                 [](const QString& file) {
+                     return otherConnection(file, {QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"),
+                                                   QStringLiteral("BEGIN EXCLUSIVE"),
+                                                   QStringLiteral("COMMIT")});
                  },
                  true},
         HoldCase{"Unreadable",

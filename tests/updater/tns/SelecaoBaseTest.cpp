@@ -308,6 +308,9 @@ TEST_F(Selection, ALocalStoreHeldByAnotherProgramIsNamedAndNotTakenForADamagedTn
         QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), holder);
         other.setDatabaseName(store);
         ASSERT_TRUE(other.open());
+        // A program that keeps the whole file to itself: readers of the write-ahead log wait for
+        // no writer, but nobody reads past this.
+        ASSERT_TRUE(QSqlQuery(other).exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE")));
         ASSERT_TRUE(QSqlQuery(other).exec(QStringLiteral("BEGIN EXCLUSIVE")));
 
         TSQLOracleConnection R = record(QStringLiteral("STANDIN"), QStringLiteral("EMPRESA1"));
