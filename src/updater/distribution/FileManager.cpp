@@ -328,17 +328,19 @@ bool TFileManager::copyFileToVersion(QString& aFileFrom, QString& aFileTo,
     aFileFrom = fRepositoryPath + aFileFrom;
     aFileTo = fVersionPath + aFileTo;
     TArtefactDigest digest(aArtefato);
-    if (isFileInUse(aFileTo)) {
-        // A file a running client holds may stay when it already is the artefact; any other
-        // would leave the client to start from a version folder that is not the recipe's.
-        if (!digest.fileMatches(aFileTo)) {
-            throw inUseError(aFileTo);
-        }
+    // A file that already holds the recipe's bytes stays: a client that runs from it (another
+    // user's, on a shared installation) never sees it replaced, and nothing is written. Any
+    // other file held would leave the client to start from a folder that is not the recipe's.
+    const QFileInfo target(aFileTo);
+    if (target.isFile() && target.size() == QFileInfo(aFileFrom).size() &&
+        digest.fileMatches(aFileTo)) {
         return true;
     }
+    if (isFileInUse(aFileTo)) {
+        throw inUseError(aFileTo);
+    }
     // The copy takes the target's place only when complete and when its bytes are the recipe's:
-    // the repository may have been changed behind its companion's back. The version folder is
-    // filled again from the repository at every start.
+    // the repository may have been changed behind its companion's back.
     QString error;
     if (!copyFileReplacing(aFileFrom, aFileTo, &error, TDurability::Cached, &digest)) {
         if (!digest.refused()) {

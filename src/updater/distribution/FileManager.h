@@ -82,9 +82,9 @@ public:
     // the version folder, and the file is copied there; the target is replaced only by a
     // complete copy whose bytes hash to the artefact's digest (TArtefactDigest). A copy whose
     // bytes do not leaves the target as it was, drops the repository file's companion and
-    // answers false. A target in use stays as it is when it holds the artefact's bytes;
-    // otherwise it raises std::runtime_error "Archivo: "<target>" en uso.". A failed copy
-    // raises std::runtime_error with the system's message.
+    // answers false. A target that already holds the artefact's bytes stays as it is, unwritten;
+    // one in use with other bytes raises std::runtime_error "Archivo: "<target>" en uso.". A
+    // failed copy raises std::runtime_error with the system's message.
     bool copyFileToVersion(QString& aFileFrom, QString& aFileTo,
                            const TSQLArtefato& aArtefato) const;
 

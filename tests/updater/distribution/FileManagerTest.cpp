@@ -7,6 +7,7 @@
 #include "distribution/SHA1.h"
 #include "distribution/SHA256.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -451,6 +452,33 @@ TEST_F(FileManager, CopyToVersionNamesBothFilesAndAMissingSourceLeavesNoTarget)
                  std::runtime_error);
     EXPECT_EQ(QDir(manager.versionPath()).entryList(QDir::Files),
               QStringList{QStringLiteral("lib.dll")});
+}
+
+// Fifty users starting one version at once must not rewrite its folder under each other's
+// running clients: a file with the recipe's bytes is left as it is, one with other bytes of the
+// same size is replaced.
+TEST_F(FileManager, CopyToVersionLeavesAFileWithTheRecipesBytesUntouched)
+{
+    TFileManager manager;
+    manager.createRootVersionPath(QStringLiteral("10.2"));
+    const QDateTime old = QDateTime::currentDateTimeUtc().addDays(-3);
+    for (const char* inPlace : {"new client", "old client"}) {
+        SCOPED_TRACE(inPlace);
+        writeTestFile(manager.getFullFileName(QStringLiteral("APP/brevant.exe")), "new client");
+        const QString place = manager.versionPath() + QStringLiteral("brevant.exe");
+        writeTestFile(place, inPlace);
+        {
+            QFile file(place);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.setFileTime(old, QFileDevice::FileModificationTime));
+        }
+        QString from = QStringLiteral("APP/brevant.exe");
+        QString to = QStringLiteral("brevant.exe");
+        EXPECT_TRUE(manager.copyFileToVersion(from, to, artefactOf(from, "new client", false)));
+        EXPECT_EQ(readTestFile(place), QByteArray("new client"));
+        EXPECT_EQ(QFileInfo(place).lastModified().toSecsSinceEpoch() == old.toSecsSinceEpoch(),
+                  QByteArray(inPlace) == "new client");
+    }
 }
 
 // Bytes of a size that takes more than one block to compare.
