@@ -15,9 +15,15 @@ constexpr auto retryInterval = std::chrono::milliseconds(5);
 
 } // namespace
 
-FileLock::FileLock(const std::string& path, int timeoutMs)
-    : fHandle(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+FileLock::FileLock(const std::string& path, int timeoutMs, Takers takers)
+    : fHandle(takers == Takers::Owner
+                  ? ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)
+                  : ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666))
 {
+    // A lock needs no write access: a file this user may only read is locked all the same.
+    if (fHandle < 0 && takers == Takers::Everyone && errno == EACCES) {
+        fHandle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    }
     if (fHandle < 0) {
         return;
     }

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QUrl>
@@ -36,13 +37,33 @@ protected:
     // The launcher started with these arguments and no display in its environment.
     Run withoutDisplay(const QStringList& arguments) const
     {
+        QProcess launcher;
+        startWithoutDisplay(launcher, arguments);
+        return ended(launcher);
+    }
+
+    // `session` names a login session of its own (the instance registry is per session).
+    void startWithoutDisplay(QProcess& launcher, const QStringList& arguments,
+                             const QString& session = QString()) const
+    {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
             environment.remove(QString::fromLatin1(name));
         }
-        QProcess launcher;
+        if (!session.isEmpty()) {
+            QDir().mkpath(session);
+            QFile::setPermissions(session, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                               QFileDevice::ExeOwner);
+            for (const char* name : {"XDG_RUNTIME_DIR", "TEMP", "TMP"}) {
+                environment.insert(QString::fromLatin1(name), QDir::toNativeSeparators(session));
+            }
+        }
         launcher.setProcessEnvironment(environment);
         launcher.start(fRoot + launcherExeName, arguments);
+    }
+
+    static Run ended(QProcess& launcher)
+    {
         EXPECT_TRUE(launcher.waitForFinished(90'000)) << "the launcher did not end";
         EXPECT_EQ(launcher.exitStatus(), QProcess::NormalExit)
             << launcher.readAllStandardError().toStdString();
@@ -112,6 +133,39 @@ TEST_F(Prefetch, WithoutADisplayItLaysOutTheReleaseAndTheNextStartDownloadsNothi
     ASSERT_NE(client, 0u);
     expectClientOfTheVersionFolder(client);
     EXPECT_EQ(artefactRequests(), fetched) << "the start after the prefetch downloaded again";
+}
+
+// Two sessions of one user (or two users of a root they share) see each other in no instance
+// registry: they take turns at the installation's lock, and the second finds the release laid
+// out by the first.
+TEST_F(Prefetch, TwoSessionsAtOnceDownloadEachArtefactOnceBetweenThem)
+{
+    QByteArray data(8 * 1024 * 1024, Qt::Uninitialized);
+    QRandomGenerator(29).fillRange(reinterpret_cast<quint32*>(data.data()),
+                                   data.size() / static_cast<qsizetype>(sizeof(quint32)));
+    addToRelease(QStringLiteral("APP/limited/datos.bin"), data);
+    publish();
+
+    const QString sessions = QString::fromStdString(makeTestFolder("sessions").string());
+    QProcess first;
+    QProcess second;
+    startWithoutDisplay(first, QStringList{prefetchOption} + shortcut(),
+                        sessions + QStringLiteral("/first"));
+    startWithoutDisplay(second, QStringList{prefetchOption} + shortcut(),
+                        sessions + QStringLiteral("/second"));
+    const Run firstRun = ended(first);
+    const Run secondRun = ended(second);
+    EXPECT_EQ(firstRun.exitCode, 0) << firstRun.output.join(u'\n').toStdString();
+    EXPECT_EQ(secondRun.exitCode, 0) << secondRun.output.join(u'\n').toStdString();
+    // One of them met the other at work: the case is not won by one ending before the other.
+    const QString waiting =
+        QStringLiteral("esperando a otro programa que actualiza esta instalación");
+    EXPECT_TRUE(firstRun.output.join(u'\n').contains(waiting) ||
+                secondRun.output.join(u'\n').contains(waiting))
+        << firstRun.output.join(u'\n').toStdString() << "\n----\n"
+        << secondRun.output.join(u'\n').toStdString();
+    expectReleaseLaidOut();
+    EXPECT_EQ(artefactRequests(), std::vector<std::size_t>(releaseFiles.size(), 1));
 }
 
 // A vendor signs the release with the publisher program and gives workstations the public key

@@ -34,6 +34,8 @@ TExitCode exitCodeOf(TTPExecucao outcome)
         return TExitCode::damagedDownloads;
     case TTPExecucao::tpeSemEspacio:
         return TExitCode::diskFull;
+    case TTPExecucao::tpeInstalacaoOcupada:
+        return TExitCode::updaterRunning;
     case TTPExecucao::tpeSemConexao:
     case TTPExecucao::tpeSemArtefatos:
     case TTPExecucao::tpeModoLocal:

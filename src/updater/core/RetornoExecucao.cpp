@@ -22,6 +22,10 @@ QString outcomeText(TTPExecucao outcome)
                               "en el disco y vuelva a intentarlo.");
     case TTPExecucao::tpeSemArtefatos:
         return QStringLiteral("No hay artefactos para esta receta:\r\n\r\n%s");
+    case TTPExecucao::tpeInstalacaoOcupada:
+        return QStringLiteral("Otro programa está actualizando esta instalación desde hace más "
+                              "de %s minutos (%s).\r\n\r\nVuelva a intentarlo más tarde; si "
+                              "persiste, póngase en contacto con el soporte.");
     case TTPExecucao::tpeOk:
     case TTPExecucao::tpeModoLocal:
     case TTPExecucao::tpeReloadApp:
@@ -62,8 +66,9 @@ TRetornoExecucao& TRetornoExecucao::setMensagem(TTPExecucao aTipoExecucao,
 
 QString outcomeName(TTPExecucao outcome)
 {
-    static const char* const names[] = {"tpeOk",           "tpeSemConexao", "tpeEmExecucao",
-                                        "tpeSemReceita",   "tpeCorrompido", "tpeSemEspacio",
-                                        "tpeSemArtefatos", "tpeModoLocal",  "tpeReloadApp"};
+    static const char* const names[] = {
+        "tpeOk",         "tpeSemConexao",       "tpeEmExecucao",   "tpeSemReceita",
+        "tpeCorrompido", "tpeSemEspacio",       "tpeSemArtefatos", "tpeModoLocal",
+        "tpeReloadApp",  "tpeInstalacaoOcupada"};
     return QString::fromLatin1(names[static_cast<int>(outcome)]);
 }

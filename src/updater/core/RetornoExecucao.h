@@ -13,7 +13,9 @@ enum class TTPExecucao {
     tpeSemEspacio,
     tpeSemArtefatos,
     tpeModoLocal,
-    tpeReloadApp
+    tpeReloadApp,
+    // Another program kept writing the installation longer than this one waits.
+    tpeInstalacaoOcupada
 };
 
 // The outcome's name as the code spells it ("tpeOk"), for the run log.

@@ -2,6 +2,7 @@
 
 #include "distribution/ArtefactPlaces.h"
 #include "distribution/ClientRest.h"
+#include "distribution/InstallationLock.h"
 #include "distribution/RecipeSignature.h"
 #include "distribution/VersionHousekeeping.h"
 #include "distribution/VoltariSQLite.h"
@@ -13,6 +14,7 @@
 #include "shared/LaunchIdentity.h"
 #include "shared/RunLog.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QScopeGuard>
 #include <stdexcept>
@@ -98,6 +100,24 @@ TRetornoExecucao TVoltariService::updateRepository(const QString& aSchemaName)
              QStringLiteral("La receta trae un nombre de versión no válido: '") +
                  receita.receita.versaoProduto + QStringLiteral("'")});
     }
+    // Another session of this user, or another user of a shared root, may be writing the same
+    // repository and version folders: one program at a time, the others wait and then find the
+    // files in place.
+    const int waitSeconds = TVoltariSettings::installationWaitSeconds();
+    bool saidWaiting = false;
+    const TInstallationLock lock(fFileManager.bootPath(), std::chrono::seconds(waitSeconds), [&] {
+        if (!saidWaiting) {
+            splashLine(QStringLiteral("esperando a otro programa que actualiza esta "
+                                      "instalación..."));
+            saidWaiting = true;
+        }
+        QCoreApplication::processEvents();
+    });
+    if (!lock.held()) {
+        return result.setMensagem(
+            TTPExecucao::tpeInstalacaoOcupada,
+            {QString::number((waitSeconds + 59) / 60), QDir::toNativeSeparators(lock.fileName())});
+    }
     fFileManager.createRootVersionPath(receita.receita.versaoProduto);
     TRunPhase downloadPhase(QStringLiteral("descargas"));
     if (fetchArtefacts(receita, result)) {
@@ -139,6 +159,10 @@ TRetornoExecucao TVoltariService::updateRepository(const QString& aSchemaName)
         return result.setMensagem(TTPExecucao::tpeSemReceita,
                                   {fConfigSchema.produto, aSchemaName, QString()});
     }
+    // Marked as used before the lock goes: another program's housekeeping, which may run while
+    // this client starts, keeps the folder just laid out.
+    TVersionHousekeeping(fFileManager, TVoltariSettings::versionsToKeep())
+        .markUsed(fFileManager.versionPath());
     return result.setMensagem(TTPExecucao::tpeOk);
 }
 
@@ -155,6 +179,12 @@ QString TVoltariService::ExecuteBrevant(const QString& AParams)
 void TVoltariService::cleanUpInstallation()
 {
     try {
+        const TInstallationLock lock(fFileManager.bootPath(), housekeepingStoreWait, [] {});
+        if (!lock.held()) {
+            splashLine(QStringLiteral("limpieza no realizada: otro programa actualiza esta "
+                                      "instalación"));
+            return;
+        }
         const TVersionHousekeeping housekeeping(fFileManager, TVoltariSettings::versionsToKeep());
         housekeeping.markUsed(fFileManager.versionPath());
         TVoltariSQLite store(nullptr, fFileManager.sharedPath() + localStoreFileName,

@@ -6,9 +6,11 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
+#include <QThread>
 #include <algorithm>
 #include <atomic>
 #include <functional>
@@ -301,7 +303,21 @@ void TVoltariSQLite::open(const QString& fileName, std::chrono::milliseconds bus
     // Readers never wait for a writer and one writer at a time holds the file only for its
     // transaction, so the users of one installation share the store. Each transaction reaches
     // the log on the disk before it counts: a power cut may lose the last one, never the store.
-    execute(QStringLiteral("PRAGMA journal_mode=WAL"));
+    // Turning a new store to the log needs it to itself for a moment, and SQLite answers a
+    // program that opens it meanwhile at once, without its busy wait: the wait is made here.
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        try {
+            execute(QStringLiteral("PRAGMA journal_mode=WAL"));
+            break;
+        } catch (const ELocalStoreInUse&) {
+            if (waited.elapsed() >= busyWait.count()) {
+                throw;
+            }
+            QThread::msleep(10);
+        }
+    }
     execute(QStringLiteral("PRAGMA synchronous=NORMAL"));
     // An open that only reads writes nothing.
     if (!tablesUpToDate()) {

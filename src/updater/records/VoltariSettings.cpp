@@ -82,6 +82,16 @@ int TVoltariSettings::versionsToKeep()
     return isNumber && count >= 1 ? count : defaultVersionsToKeep;
 }
 
+int TVoltariSettings::installationWaitSeconds()
+{
+    bool isNumber = false;
+    const int seconds =
+        setting("VOLTARI_INSTALLATION_WAIT", QStringLiteral("EsperaInstalacion"), QString())
+            .trimmed()
+            .toInt(&isNumber);
+    return isNumber && seconds >= 1 ? seconds : defaultInstallationWaitSeconds;
+}
+
 QString TVoltariSettings::oracleDriver()
 {
     return setting("VOLTARI_ORACLE_DRIVER", QStringLiteral("OracleDriver"),

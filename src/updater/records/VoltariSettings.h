@@ -43,6 +43,13 @@ public:
     static constexpr int defaultVersionsToKeep = 2;
     static int versionsToKeep();
 
+    // How long an updater waits for another program that writes the same installation (another
+    // session of the user, another user of a shared root) before it gives up, in seconds
+    // (VOLTARI_INSTALLATION_WAIT, "EsperaInstalacion"); a value below 1 or that is no number
+    // means the default.
+    static constexpr int defaultInstallationWaitSeconds = 900;
+    static int installationWaitSeconds();
+
     // The Qt SQL driver that speaks to Oracle (VOLTARI_ORACLE_DRIVER, "OracleDriver"): by
     // default QOCI where the build ships Qt's Oracle driver (Windows), QPSQL and the PostgreSQL
     // stand-in elsewhere.

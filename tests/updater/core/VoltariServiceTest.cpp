@@ -37,9 +37,10 @@ TEST_F(UpdateService, AFullRunLaysOutTheVersionAndStartsTheClientFromIt)
                                QStringLiteral("|new|0|0")}));
 
     const QString folder = versionFolder();
+    // The folder laid out is marked as used at once (Voltari.ultimouso).
     EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name),
-              (QStringList{QStringLiteral("brevant.exe"), QStringLiteral("core.dll"),
-                           QStringLiteral("readme.txt")}));
+              (QStringList{QStringLiteral("Voltari.ultimouso"), QStringLiteral("brevant.exe"),
+                           QStringLiteral("core.dll"), QStringLiteral("readme.txt")}));
     EXPECT_EQ(readTestFile(folder + QStringLiteral("/core.dll")), "core library");
     ASSERT_TRUE(storedRecipe().has_value());
     EXPECT_EQ(storedRecipe()->artefatos.size(), 3);
@@ -393,9 +394,10 @@ TEST_P(HostileArtefactName, FailsThatArtefactVisibly)
               QStringList());
     EXPECT_EQ(QDir(fRoot).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
               (QStringList{QStringLiteral("boot"), QStringLiteral("repository")}));
-    EXPECT_EQ(QDir(fRoot + QStringLiteral("boot"))
-                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
-              (QStringList{empresaVersion, QStringLiteral("shared")}));
+    EXPECT_EQ(
+        QDir(fRoot + QStringLiteral("boot"))
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
+        (QStringList{empresaVersion, QStringLiteral("shared"), QStringLiteral("voltari.lock")}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
