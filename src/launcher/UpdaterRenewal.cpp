@@ -2,6 +2,7 @@
 
 #include "platform/DurableFiles.h"
 #include "platform/FileAccess.h"
+#include "platform/FileLock.h"
 #include "platform/NoLinkFiles.h"
 #include "shared/FileCopy.h"
 #include "shared/LaunchIdentity.h"
@@ -17,6 +18,9 @@
 namespace {
 
 const QString trialFolderName = QStringLiteral("updater-trial");
+// The installation's lock may be held by an updater that downloads a release: the launcher then
+// starts the updater in place rather than keep the user waiting.
+constexpr qint64 installationWaitMs = 5000;
 // Moved-aside files are named NAME.old~ followed by a unique part.
 const QString movedAsideMark = QStringLiteral(".old");
 
@@ -69,6 +73,23 @@ bool TUpdaterRenewal::run()
                 names.end());
     // The program last: until it takes its place, the old one starts with what it had.
     names.append(updaterExeName);
+    if (differingFiles(names).isEmpty()) {
+        TRunLog::write(QStringLiteral("el actualizador de boot/shared ya es el del repositorio"));
+        return true;
+    }
+    // Launchers of other sessions or users of this installation renew it too, and an updater
+    // may be writing the repository: one at a time, and what another one renewed meanwhile
+    // counts.
+    const platform::FileLock installation((fPaths.rootPath + QStringLiteral("boot") +
+                                           QDir::separator() + QStringLiteral("voltari.lock"))
+                                              .toStdString(),
+                                          static_cast<int>(installationWaitMs),
+                                          platform::FileLock::Takers::Everyone);
+    if (!installation.locked()) {
+        TRunLog::write(QStringLiteral("el actualizador del repositorio no se copió a boot/shared: "
+                                      "otro programa actualiza esta instalación"));
+        return false;
+    }
     const QStringList differing = differingFiles(names);
     if (differing.isEmpty()) {
         TRunLog::write(QStringLiteral("el actualizador de boot/shared ya es el del repositorio"));

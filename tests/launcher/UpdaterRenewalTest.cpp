@@ -5,6 +5,7 @@
 #include "TestFiles.h"
 #include "TestSandbox.h"
 #include "Waiting.h"
+#include "platform/FileLock.h"
 #include "shared/LaunchIdentity.h"
 
 #include <QCryptographicHash>
@@ -175,6 +176,23 @@ TEST_F(UpdaterRenewal, OnlyBytesWithTheTrustedDigestAreTaken)
         EXPECT_FALSE(renew(c.trusted));
         expectUnchanged();
     }
+}
+
+// Another session's launcher, or an updater downloading into the repository, holds the
+// installation: the renewal waits a moment, then leaves it for a later start.
+TEST_F(UpdaterRenewal, WaitsForAnotherProgramWritingTheInstallationAndThenLeavesItBe)
+{
+    writeTestFile(repository(updaterExeName), standin());
+    {
+        const platform::FileLock other(
+            (fPaths.rootPath + QStringLiteral("boot/voltari.lock")).toStdString(), 0,
+            platform::FileLock::Takers::Everyone);
+        ASSERT_TRUE(other.locked());
+        EXPECT_FALSE(renew());
+        expectUnchanged();
+    }
+    EXPECT_TRUE(renew());
+    EXPECT_EQ(readTestFile(shared(updaterExeName)), standin());
 }
 
 // The copy in boot/shared is left alone only when it is provably the repository's program.

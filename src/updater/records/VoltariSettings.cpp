@@ -17,6 +17,14 @@ QString setting(const char* variable, const QString& valueName, const QString& d
     return stored && !stored->empty() ? QString::fromStdString(*stored) : defaultValue;
 }
 
+// A whole number of at least 1; anything else means the default.
+int positiveSetting(const char* variable, const QString& valueName, int defaultValue)
+{
+    bool isNumber = false;
+    const int value = setting(variable, valueName, QString()).trimmed().toInt(&isNumber);
+    return isNumber && value >= 1 ? value : defaultValue;
+}
+
 } // namespace
 
 QString TVoltariSettings::serviceAppUrl()
@@ -74,22 +82,14 @@ QString TVoltariSettings::proxyPassword()
 
 int TVoltariSettings::versionsToKeep()
 {
-    bool isNumber = false;
-    const int count =
-        setting("VOLTARI_VERSIONS_TO_KEEP", QStringLiteral("VersionesAConservar"), QString())
-            .trimmed()
-            .toInt(&isNumber);
-    return isNumber && count >= 1 ? count : defaultVersionsToKeep;
+    return positiveSetting("VOLTARI_VERSIONS_TO_KEEP", QStringLiteral("VersionesAConservar"),
+                           defaultVersionsToKeep);
 }
 
 int TVoltariSettings::installationWaitSeconds()
 {
-    bool isNumber = false;
-    const int seconds =
-        setting("VOLTARI_INSTALLATION_WAIT", QStringLiteral("EsperaInstalacion"), QString())
-            .trimmed()
-            .toInt(&isNumber);
-    return isNumber && seconds >= 1 ? seconds : defaultInstallationWaitSeconds;
+    return positiveSetting("VOLTARI_INSTALLATION_WAIT", QStringLiteral("EsperaInstalacion"),
+                           defaultInstallationWaitSeconds);
 }
 
 QString TVoltariSettings::oracleDriver()
