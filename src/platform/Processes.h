@@ -18,6 +18,12 @@ std::vector<ProcessId> runningProcessIds();
 // Linux); empty when the process does not exist or cannot be inspected.
 std::string executablePath(ProcessId pid);
 
+// The program a process was started as, from its command line, which the system shows every
+// user also for processes that executablePath cannot inspect (another user's on Linux); empty
+// when that is no full path or cannot be read (Windows shows no other user's). The process
+// itself wrote it: it tells where a process says it runs from, never what it runs.
+std::string startedProgramPath(ProcessId pid);
+
 // The file name (no folder) of the program a process runs, for example "brevant.exe"; empty when
 // the process does not exist or cannot be inspected.
 std::string executableFileName(ProcessId pid);

@@ -107,6 +107,14 @@ std::string executablePath(ProcessId pid)
     return target;
 }
 
+std::string startedProgramPath(ProcessId pid)
+{
+    std::ifstream file(procPath(pid, "cmdline"), std::ios::binary);
+    std::string program;
+    std::getline(file, program, '\0');
+    return program.starts_with('/') ? program : std::string();
+}
+
 std::string executableFileName(ProcessId pid)
 {
     const std::string path = executablePath(pid);

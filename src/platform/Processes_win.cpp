@@ -82,6 +82,12 @@ std::string executablePath(ProcessId pid)
     return narrow(path);
 }
 
+std::string startedProgramPath(ProcessId)
+{
+    // Another user's command line lies in memory that only that user may read.
+    return {};
+}
+
 std::string executableFileName(ProcessId pid)
 {
     const std::string path = executablePath(pid);

@@ -1,8 +1,12 @@
 #include "AdoptedProcesses.h"
 #include "EndToEnd.h"
 #include "QtPrinting.h"
+#include "RunningProgram.h"
 #include "TestFiles.h"
 #include "TestSandbox.h"
+#include "Waiting.h"
+#include "shared/AppInstances.h"
+#include "shared/LaunchIdentity.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -198,6 +202,43 @@ TEST_F(SharedInstallation, MembersOfTheGroupTakeTurnsAndReplaceWhatTheOthersMade
         EXPECT_EQ(statusOf(renewed).st_uid, fSecondMember) << renewed.toStdString();
     }
     expectSharedWithTheGroup();
+}
+
+// A colleague's client, in a session of their own, keeps its version folder through the next
+// member's housekeeping, though the system shows that member neither its program nor its
+// folders.
+TEST_F(SharedInstallation, AFolderAnotherMembersClientRunsFromStaysUntilItEnds)
+{
+    runAs(nobody);
+    adopted::end(runToClient());
+    const QString otherSession = QDir::fromNativeSeparators(
+        QString::fromStdString(makeTestFolder("other-session").string()));
+    giveTo(otherSession, nobody);
+    std::vector<std::string> environment = sessionEnvironment(otherSession);
+    environment.insert(environment.end(),
+                       {"BREVANT_STANDIN_NO_WINDOW=1", "BREVANT_STANDIN_REPORT="});
+    std::vector<std::string> asColleague(fStartedThrough.begin() + 1, fStartedThrough.end());
+    asColleague.push_back((versionFolder() + u'/' + brevantExeName).toStdString());
+    auto colleague =
+        std::make_unique<RunningProgram>(fSetpriv.toStdString(), asColleague, environment);
+    const TAppInstances colleagueRegistry(appInstanceId, sessionRegistryFolder(otherSession));
+    ASSERT_TRUE(waitUntil([&] { return colleagueRegistry.InstanceCount() == 1; },
+                          std::chrono::seconds(30)));
+
+    runAs(fSecondMember);
+    const auto startOf = [](const char* schema) {
+        return std::vector<std::string>{"/LOGONDATABASE=STANDIN", std::string("/SCHEMA=") + schema};
+    };
+    publish(QStringLiteral("10.2.0.2"), QStringLiteral("EMPRESA2"));
+    adopted::end(runToClient(startOf("EMPRESA2")));
+    publish(QStringLiteral("10.2.0.3"), QStringLiteral("EMPRESA3"));
+    adopted::end(runToClient(startOf("EMPRESA3")));
+    EXPECT_TRUE(QFileInfo::exists(versionFolder() + u'/' + brevantExeName))
+        << "the folder a colleague's client runs from was removed";
+
+    colleague.reset();
+    adopted::end(runToClient(startOf("EMPRESA3")));
+    EXPECT_FALSE(QFileInfo::exists(versionFolder()));
 }
 
 } // namespace

@@ -34,6 +34,15 @@ TEST(Processes, SeesThisProcessAndAChildByName)
     const std::string path = platform::executablePath(child.pid());
     ASSERT_FALSE(path.empty());
     EXPECT_TRUE(std::filesystem::equivalent(path, childProgram())) << path;
+#ifdef _WIN32
+    EXPECT_EQ(platform::startedProgramPath(child.pid()), "");
+#else
+    // Started by its full name, which its command line keeps (an ended process has none).
+    EXPECT_EQ(platform::startedProgramPath(child.pid()), childProgram());
+    child.kill();
+    ASSERT_TRUE(child.waitForExit(std::chrono::seconds(20)).has_value());
+    EXPECT_EQ(platform::startedProgramPath(child.pid()), "");
+#endif
 }
 
 TEST(Processes, AnEndedProcessIsGoneAndGetsANewStartMarkNever)

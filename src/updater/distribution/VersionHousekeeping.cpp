@@ -36,14 +36,22 @@ bool isInside(const QString& pathKeyOfFile, const QString& folderKey)
     return pathKeyOfFile.startsWith(folderKey + u'/');
 }
 
-// The programs running now, as path keys of their executables.
+// The programs running now, as path keys of their executables. Another user's process (a
+// colleague's client on a shared installation) may not be inspected: the program it was started
+// as stands for it, so that its folder stays.
 QStringList runningPrograms()
 {
     QStringList programs;
     for (const platform::ProcessId pid : platform::runningProcessIds()) {
-        const std::string path = platform::executablePath(pid);
-        if (!path.empty()) {
-            programs.append(pathKey(QString::fromStdString(path)));
+        QString path = QString::fromStdString(platform::executablePath(pid));
+        if (path.isEmpty()) {
+            // Seen as the system would resolve it, links and all.
+            const QString started = QString::fromStdString(platform::startedProgramPath(pid));
+            const QString resolved = QFileInfo(started).canonicalFilePath();
+            path = resolved.isEmpty() ? started : resolved;
+        }
+        if (!path.isEmpty()) {
+            programs.append(pathKey(path));
         }
     }
     return programs;
