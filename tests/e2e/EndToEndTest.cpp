@@ -129,7 +129,14 @@ TEST_F(EndToEnd, AnUpdaterKilledMidDownloadFetchesOnlyTheRestOnTheNextStart)
     EXPECT_FALSE(QFileInfo::exists(partial + QStringLiteral(".validator")));
     // The killed transfer, then the rest only.
     const std::vector<Served> served = servedFor(QStringLiteral("/") + fileUri);
-    ASSERT_EQ(served.size(), 2u);
+    ASSERT_EQ(served.size(), 2u) << [&] {
+        std::string transfers = "kept " + std::to_string(kept) + "; served:";
+        for (const Served& transfer : served) {
+            transfers += " " + std::to_string(transfer.status) + " [" +
+                         transfer.range.toStdString() + "] " + std::to_string(transfer.bytes);
+        }
+        return transfers + "\n" + runLogLines().join(u'\n').toStdString();
+    }();
     EXPECT_EQ(served[1].status, 206);
     EXPECT_EQ(served[1].range, QStringLiteral("bytes=%1-").arg(kept));
     EXPECT_EQ(served[1].bytes, data.size() - kept);
