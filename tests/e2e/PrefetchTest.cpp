@@ -143,7 +143,8 @@ TEST_F(Prefetch, TwoSessionsAtOnceDownloadEachArtefactOnceBetweenThem)
     QByteArray data(8 * 1024 * 1024, Qt::Uninitialized);
     QRandomGenerator(29).fillRange(reinterpret_cast<quint32*>(data.data()),
                                    data.size() / static_cast<qsizetype>(sizeof(quint32)));
-    addToRelease(QStringLiteral("APP/limited/datos.bin"), data);
+    // A name of its own: the site's log, which other cases count in, holds every case's fetches.
+    addToRelease(QStringLiteral("APP/limited/sesiones.bin"), data);
     publish();
 
     const QString sessions = QString::fromStdString(makeTestFolder("sessions").string());
