@@ -11,6 +11,8 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QUrl>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -135,10 +137,10 @@ TEST_F(Prefetch, WithoutADisplayItLaysOutTheReleaseAndTheNextStartDownloadsNothi
     EXPECT_EQ(artefactRequests(), fetched) << "the start after the prefetch downloaded again";
 }
 
-// Two sessions of one user (or two users of a root they share) see each other in no instance
-// registry: they take turns at the installation's lock, and the second finds the release laid
-// out by the first.
-TEST_F(Prefetch, TwoSessionsAtOnceDownloadEachArtefactOnceBetweenThem)
+// Eight sessions of one user at 8 a.m. (or users of a root they share) see each other in no
+// instance registry: they take turns at the installation's lock, and those that come later find
+// the release laid out by the first; the store they all wrote stays whole.
+TEST_F(Prefetch, SessionsAtOnceDownloadEachArtefactOnceBetweenThem)
 {
     QByteArray data(8 * 1024 * 1024, Qt::Uninitialized);
     QRandomGenerator(29).fillRange(reinterpret_cast<quint32*>(data.data()),
@@ -148,25 +150,37 @@ TEST_F(Prefetch, TwoSessionsAtOnceDownloadEachArtefactOnceBetweenThem)
     publish();
 
     const QString sessions = QString::fromStdString(makeTestFolder("sessions").string());
-    QProcess first;
-    QProcess second;
-    startWithoutDisplay(first, QStringList{prefetchOption} + shortcut(),
-                        sessions + QStringLiteral("/first"));
-    startWithoutDisplay(second, QStringList{prefetchOption} + shortcut(),
-                        sessions + QStringLiteral("/second"));
-    const Run firstRun = ended(first);
-    const Run secondRun = ended(second);
-    EXPECT_EQ(firstRun.exitCode, 0) << firstRun.output.join(u'\n').toStdString();
-    EXPECT_EQ(secondRun.exitCode, 0) << secondRun.output.join(u'\n').toStdString();
-    // One of them met the other at work: the case is not won by one ending before the other.
-    const QString waiting =
-        QStringLiteral("esperando a otro programa que actualiza esta instalación");
-    EXPECT_TRUE(firstRun.output.join(u'\n').contains(waiting) ||
-                secondRun.output.join(u'\n').contains(waiting))
-        << firstRun.output.join(u'\n').toStdString() << "\n----\n"
-        << secondRun.output.join(u'\n').toStdString();
+    std::vector<std::unique_ptr<QProcess>> launchers;
+    for (int session = 0; session < 8; ++session) {
+        launchers.push_back(std::make_unique<QProcess>());
+        startWithoutDisplay(*launchers.back(), QStringList{prefetchOption} + shortcut(),
+                            sessions + QStringLiteral("/%1").arg(session));
+    }
+    QStringList outputs;
+    int waited = 0;
+    for (const auto& launcher : launchers) {
+        const Run run = ended(*launcher);
+        const QString output = run.output.join(u'\n');
+        EXPECT_EQ(run.exitCode, 0) << output.toStdString();
+        // Those that met another at work: the case is not won by one ending before the next.
+        waited += output.contains(
+            QStringLiteral("esperando a otro programa que actualiza esta instalación"));
+        outputs << output;
+    }
+    EXPECT_GE(waited, 1) << outputs.join(QStringLiteral("\n----\n")).toStdString();
     expectReleaseLaidOut();
     EXPECT_EQ(artefactRequests(), std::vector<std::size_t>(releaseFiles.size(), 1));
+
+    const QString checker = QStringLiteral("integrity");
+    {
+        QSqlDatabase store = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), checker);
+        store.setDatabaseName(fRoot + QStringLiteral("boot/shared/Voltari.db3"));
+        ASSERT_TRUE(store.open());
+        QSqlQuery check(store);
+        ASSERT_TRUE(check.exec(QStringLiteral("PRAGMA integrity_check")) && check.next());
+        EXPECT_EQ(check.value(0).toString(), QStringLiteral("ok"));
+    }
+    QSqlDatabase::removeDatabase(checker);
 }
 
 // A vendor signs the release with the publisher program and gives workstations the public key
