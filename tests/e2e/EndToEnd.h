@@ -51,6 +51,22 @@ protected:
         return client;
     }
 
+    // A shortcut of the workstation for another company, whose schema has its own version.
+    static std::vector<std::string> shortcutFor(const char* schema)
+    {
+        return {"/LOGONDATABASE=STANDIN", std::string("/SCHEMA=") + schema};
+    }
+
+    // Two later releases, 10.2.0.2 for EMPRESA2 and 10.2.0.3 for EMPRESA3, each published and
+    // started to its client, which then ends: two newer version folders than the first.
+    void runTwoLaterReleases()
+    {
+        publish(QStringLiteral("10.2.0.2"), QStringLiteral("EMPRESA2"));
+        adopted::end(runToClient(shortcutFor("EMPRESA2")));
+        publish(QStringLiteral("10.2.0.3"), QStringLiteral("EMPRESA3"));
+        adopted::end(runToClient(shortcutFor("EMPRESA3")));
+    }
+
     // The client ran from the version folder with the shortcut's parameters, the token and
     // " /MONITOR".
     void expectClientOfTheVersionFolder(platform::ProcessId client)

@@ -164,13 +164,7 @@ TEST_F(EndToEnd, OlderVersionsGoOnceNoProgramRunsFromThem)
     ASSERT_TRUE(waitUntil([&] { return otherRegistry.InstanceCount() == 1; }, 30s));
 
     ASSERT_TRUE(QFile::remove(fRelease + u'/' + dropped));
-    const auto startOf = [](const char* schema) {
-        return std::vector<std::string>{"/LOGONDATABASE=STANDIN", std::string("/SCHEMA=") + schema};
-    };
-    publish(QStringLiteral("10.2.0.2"), QStringLiteral("EMPRESA2"));
-    adopted::end(runToClient(startOf("EMPRESA2")));
-    publish(QStringLiteral("10.2.0.3"), QStringLiteral("EMPRESA3"));
-    adopted::end(runToClient(startOf("EMPRESA3")));
+    runTwoLaterReleases();
 
     const auto bootFolders = [&] {
         return QDir(fRoot + QStringLiteral("boot"))
@@ -182,7 +176,7 @@ TEST_F(EndToEnd, OlderVersionsGoOnceNoProgramRunsFromThem)
     EXPECT_TRUE(QFileInfo::exists(droppedFile));
 
     otherClient.reset();
-    adopted::end(runToClient(startOf("EMPRESA3")));
+    adopted::end(runToClient(shortcutFor("EMPRESA3")));
     EXPECT_EQ(bootFolders(), (QStringList{QStringLiteral("10.2.0.2"), QStringLiteral("10.2.0.3"),
                                           QStringLiteral("shared")}));
     EXPECT_FALSE(QFileInfo::exists(droppedFile));

@@ -226,18 +226,12 @@ TEST_F(SharedInstallation, AFolderAnotherMembersClientRunsFromStaysUntilItEnds)
                           std::chrono::seconds(30)));
 
     runAs(fSecondMember);
-    const auto startOf = [](const char* schema) {
-        return std::vector<std::string>{"/LOGONDATABASE=STANDIN", std::string("/SCHEMA=") + schema};
-    };
-    publish(QStringLiteral("10.2.0.2"), QStringLiteral("EMPRESA2"));
-    adopted::end(runToClient(startOf("EMPRESA2")));
-    publish(QStringLiteral("10.2.0.3"), QStringLiteral("EMPRESA3"));
-    adopted::end(runToClient(startOf("EMPRESA3")));
+    runTwoLaterReleases();
     EXPECT_TRUE(QFileInfo::exists(versionFolder() + u'/' + brevantExeName))
         << "the folder a colleague's client runs from was removed";
 
     colleague.reset();
-    adopted::end(runToClient(startOf("EMPRESA3")));
+    adopted::end(runToClient(shortcutFor("EMPRESA3")));
     EXPECT_FALSE(QFileInfo::exists(versionFolder()));
 }
 
