@@ -9,6 +9,7 @@
 #include "shared/LauncherPaths.h"
 #include "shared/MessageBox.h"
 #include "shared/RunLog.h"
+#include "shared/UpdateAgentSetting.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -40,6 +41,15 @@ std::optional<TFileDigest> trustedUpdaterDigest(const TLauncherPaths& paths,
 }
 
 } // namespace
+
+bool renewSharedUpdater(const TLauncherPaths& paths)
+{
+    return TUpdaterRenewal(paths,
+                           [&paths](const QString& repositoryFile, QString& why) {
+                               return trustedUpdaterDigest(paths, repositoryFile, why);
+                           })
+        .run();
+}
 
 TLauncher::TLauncher(const TAppInstances& instances, std::chrono::milliseconds restartPause)
     : fInstances(instances)
@@ -86,11 +96,15 @@ int TLauncher::run(const TCommandLine& commandLine, const QString& launcherExecu
     }
     // Without an updater in the repository, with one whose bytes are not the ones the release
     // vouches for or that does not start, the copy already in boot/shared is started.
-    TRunPhase copy(QStringLiteral("copia del actualizador"));
-    TUpdaterRenewal(paths, [&paths](const QString& repositoryFile, QString& why) {
-        return trustedUpdaterDigest(paths, repositoryFile, why);
-    }).run();
-    copy.finish();
+    if (updateAgentName().isEmpty()) {
+        TRunPhase copy(QStringLiteral("copia del actualizador"));
+        renewSharedUpdater(paths);
+        copy.finish();
+    } else {
+        // Nobody but the installation's update agent writes it; the agent renews the updater
+        // after each version it lays out.
+        TRunLog::write(QStringLiteral("el actualizador lo renueva el servicio de actualización"));
+    }
     if (!QDir::setCurrent(paths.sharedPath)) {
         throw std::runtime_error(
             (QStringLiteral("No se pudo entrar en la carpeta ") + paths.sharedPath).toStdString());

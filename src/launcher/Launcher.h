@@ -2,6 +2,7 @@
 
 #include "shared/AppInstances.h"
 #include "shared/CommandLine.h"
+#include "shared/LauncherPaths.h"
 
 #include <QString>
 #include <chrono>
@@ -25,3 +26,7 @@ private:
     const TAppInstances& fInstances;
     std::chrono::milliseconds fRestartPause;
 };
+
+// Renews the updater in boot/shared from the repository (TUpdaterRenewal), with the digests the
+// module beside the launcher trusts; true when boot/shared holds the repository's updater.
+bool renewSharedUpdater(const TLauncherPaths& paths);

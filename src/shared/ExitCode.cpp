@@ -28,6 +28,8 @@ QString exitCodeMeaning(TExitCode code)
         return QStringLiteral("el Brevant de esta instalación está en ejecución");
     case TExitCode::otherFailure:
         return QStringLiteral("la actualización no se completó");
+    case TExitCode::updateAgentUnavailable:
+        return QStringLiteral("el servicio de actualización de esta instalación no responde");
     }
     return {};
 }

@@ -23,6 +23,8 @@ enum class TExitCode {
     clientRunning = 9,
     // The update ended in another way (a recipe without artefacts).
     otherFailure = 10,
+    // The installation's update agent could not be reached or stopped answering.
+    updateAgentUnavailable = 11,
 };
 
 // What the code tells, in the words a prefetch ends with.

@@ -23,6 +23,10 @@ inline const QString supportBundleOption = QStringLiteral("--support-bundle");
 // tries a new updater so before it takes the old one's place.
 inline const QString trialStartOption = QStringLiteral("--trial-start");
 
+// Runs the updater as the machine's update agent (a service of the system, not started by the
+// launcher): it serves the requests of the programs of every user of the installation.
+inline const QString agentOption = QStringLiteral("--agent");
+
 // The desktop shortcut's parameters: the net service name and the ERP schema to start with.
 inline const QString logonDatabaseParam = QStringLiteral("/LOGONDATABASE");
 inline const QString schemaParam = QStringLiteral("/SCHEMA");

@@ -1,3 +1,4 @@
+#include "agent/AgentProgram.h"
 #include "core/UpdaterEntry.h"
 #include "core/VoltariManager.h"
 #include "core/ui/SplashForm.h"
@@ -56,6 +57,10 @@ int runUpdater(int argc, char* argv[])
             return runPrefetchEntry(TCommandLine::current(),
                                     QCoreApplication::applicationFilePath(), processInstances());
         });
+    }
+    if (params.contains(agentOption)) {
+        return runWithoutWindows(
+            argc, argv, [] { return runUpdateAgent(QCoreApplication::applicationFilePath()); });
     }
     if (params.contains(supportBundleOption)) {
         return runWithoutWindows(argc, argv, [] {

@@ -34,6 +34,7 @@ const std::map<std::string, int> layers{
     {"updater/core/ui", 4},
     {"launcher", 5},
     {"updater", 5},
+    {"updater/agent", 5},
 };
 
 std::string folderOf(const fs::path& file)

@@ -36,6 +36,10 @@ TExitCode exitCodeOf(TTPExecucao outcome)
         return TExitCode::diskFull;
     case TTPExecucao::tpeInstalacaoOcupada:
         return TExitCode::updaterRunning;
+    case TTPExecucao::tpeAgenteAusente:
+        return TExitCode::updateAgentUnavailable;
+    case TTPExecucao::tpeFalhaAgente:
+        return TExitCode::unhandledError;
     case TTPExecucao::tpeSemConexao:
     case TTPExecucao::tpeSemArtefatos:
     case TTPExecucao::tpeModoLocal:

@@ -26,6 +26,14 @@ QString outcomeText(TTPExecucao outcome)
         return QStringLiteral("Otro programa está actualizando esta instalación desde hace más "
                               "de %s minutos (%s).\r\n\r\nVuelva a intentarlo más tarde; si "
                               "persiste, póngase en contacto con el soporte.");
+    case TTPExecucao::tpeAgenteAusente:
+        return QStringLiteral("El servicio de actualización de esta instalación no responde "
+                              "(%s).\r\n\r\nVuelva a intentarlo en unos minutos; si persiste, "
+                              "avise al administrador del equipo.");
+    case TTPExecucao::tpeFalhaAgente:
+        return QStringLiteral("El servicio de actualización de esta instalación no pudo preparar "
+                              "la versión %s:\r\n\r\n%s\r\n\r\nVuelva a intentarlo; si persiste, "
+                              "avise al administrador del equipo.");
     case TTPExecucao::tpeOk:
     case TTPExecucao::tpeModoLocal:
     case TTPExecucao::tpeReloadApp:
@@ -64,11 +72,19 @@ TRetornoExecucao& TRetornoExecucao::setMensagem(TTPExecucao aTipoExecucao,
     return *this;
 }
 
+TRetornoExecucao& TRetornoExecucao::setMensagemPronta(TTPExecucao aTipoExecucao,
+                                                      const QString& aMensagem)
+{
+    fTipoExecucao = aTipoExecucao;
+    fMensagem = aMensagem;
+    return *this;
+}
+
 QString outcomeName(TTPExecucao outcome)
 {
     static const char* const names[] = {
-        "tpeOk",         "tpeSemConexao",       "tpeEmExecucao",   "tpeSemReceita",
-        "tpeCorrompido", "tpeSemEspacio",       "tpeSemArtefatos", "tpeModoLocal",
-        "tpeReloadApp",  "tpeInstalacaoOcupada"};
+        "tpeOk",         "tpeSemConexao",        "tpeEmExecucao",    "tpeSemReceita",
+        "tpeCorrompido", "tpeSemEspacio",        "tpeSemArtefatos",  "tpeModoLocal",
+        "tpeReloadApp",  "tpeInstalacaoOcupada", "tpeAgenteAusente", "tpeFalhaAgente"};
     return QString::fromLatin1(names[static_cast<int>(outcome)]);
 }

@@ -1,5 +1,6 @@
 #include "VoltariService.h"
 
+#include "AgentClient.h"
 #include "distribution/ArtefactPlaces.h"
 #include "distribution/ClientRest.h"
 #include "distribution/InstallationLock.h"
@@ -13,6 +14,7 @@
 #include "shared/InstanceQueries.h"
 #include "shared/LaunchIdentity.h"
 #include "shared/RunLog.h"
+#include "shared/UpdateAgentSetting.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -60,7 +62,37 @@ TRetornoExecucao TVoltariService::updateRepository(const QString& aSchemaName)
                        .arg(aSchemaName, fConfigSchema.produto, fConfigSchema.productversion,
                             fConfigSchema.servicoappurl));
     TfSplashWindow::SetAppInfo(fConfigSchema.servicoappurl, fConfigSchema.productversion);
+    if (const QString agent = updateAgentName(); !agent.isEmpty()) {
+        return updateThroughAgent(agent, aSchemaName);
+    }
+    return layOutRelease(fConfigSchema, aSchemaName);
+}
 
+TRetornoExecucao TVoltariService::updateThroughAgent(const QString& agent,
+                                                     const QString& aSchemaName)
+{
+    fUsesAgent = true;
+    fLaidOutFileUris.clear();
+    QString versionName;
+    const TRetornoExecucao result = TAgentClient(agent).requestVersion(
+        {fConfigSchema.produto, fConfigSchema.productversion, aSchemaName}, versionName);
+    if (result.TipoExecucao() != TTPExecucao::tpeOk) {
+        return result;
+    }
+    if (!TFileManager::isSafeVersionName(versionName)) {
+        return TRetornoExecucao().setMensagem(
+            TTPExecucao::tpeAgenteAusente,
+            {QStringLiteral("respondió con una carpeta no válida: '%1'").arg(versionName)});
+    }
+    fFileManager.selectVersionPath(versionName);
+    return result;
+}
+
+TRetornoExecucao TVoltariService::layOutRelease(const TConfig_Schema& aConfig,
+                                                const QString& aSchemaName)
+{
+    TRetornoExecucao result;
+    fConfigSchema = aConfig;
     TRunPhase recipePhase(QStringLiteral("receta"));
     TReceitaRestResult receita =
         getRemoteRecipe(fConfigSchema.produto, fConfigSchema.productversion);
@@ -178,6 +210,10 @@ QString TVoltariService::ExecuteBrevant(const QString& AParams)
 
 void TVoltariService::cleanUpInstallation()
 {
+    if (fUsesAgent) {
+        // The agent tidies the installation after each version it lays out.
+        return;
+    }
     try {
         const TInstallationLock lock(fFileManager.bootPath(), housekeepingStoreWait, [] {});
         if (!lock.held()) {

@@ -30,8 +30,13 @@ public:
     explicit TVoltariService(const TAppInstances& instances, QObject* AOwner = nullptr);
     ~TVoltariService() override;
 
-    // One update run. Errors of the database, the store and the file system are raised.
+    // One update run. Errors of the database, the store and the file system are raised. Where
+    // the installation belongs to an update agent, the agent is asked for the version folder.
     TRetornoExecucao updateRepository(const QString& aSchemaName);
+    // The part of an update run after the schema was read: the recipe of the configuration's
+    // version, the downloads and the version folder, under the installation lock. The update
+    // agent runs it for the programs that ask it.
+    TRetornoExecucao layOutRelease(const TConfig_Schema& aConfig, const QString& aSchemaName);
 
     // Starts the client of the last laid-out version with the parameters (split as a command
     // line) and waits for its window: empty on success, else "TimeOut" or "ExitCode = N".
@@ -60,6 +65,7 @@ public:
     const TFileManager& fileManager() const { return fFileManager; }
 
 private:
+    TRetornoExecucao updateThroughAgent(const QString& agent, const QString& aSchemaName);
     TClientRest& getRestClient();
     TVoltariSQLite& getLocalStore();
     void releaseLocalStore();
@@ -84,6 +90,8 @@ private:
     TSQLOracleConnection fOracleConfig;
     // The fileUris of the recipe last laid out in the version folder.
     QStringList fLaidOutFileUris;
+    // The version folder came from the installation's update agent.
+    bool fUsesAgent = false;
 };
 
 // Puts `folder` at the front of this process's PATH, and so of every program it starts, unless

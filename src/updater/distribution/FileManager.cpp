@@ -96,8 +96,13 @@ QString TFileManager::bootPath() const
 
 void TFileManager::createRootVersionPath(const QString& aVersion)
 {
-    fVersionPath = bootPath() + versionFolderName(aVersion) + separator;
+    selectVersionPath(aVersion);
     QDir().mkpath(fVersionPath);
+}
+
+void TFileManager::selectVersionPath(const QString& aVersion)
+{
+    fVersionPath = bootPath() + versionFolderName(aVersion) + separator;
 }
 
 QString TFileManager::versionFolderName(const QString& aVersion)

@@ -26,6 +26,9 @@ public:
     QString bootPath() const;
     // versionPath := bootPath + versionFolderName(aVersion); created when missing.
     void createRootVersionPath(const QString& aVersion);
+    // versionPath := bootPath + versionFolderName(aVersion), left as it is (another program made
+    // it).
+    void selectVersionPath(const QString& aVersion);
     // The version with characters that are invalid in folder names turned into "_".
     static QString versionFolderName(const QString& aVersion);
     static bool directoryExists(const QString& aPath);

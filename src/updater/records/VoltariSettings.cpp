@@ -3,7 +3,11 @@
 #include "platform/ProtectedSecret.h"
 #include "platform/Registry.h"
 
+#include <atomic>
+
 namespace {
+
+std::atomic<platform::registry::Hive> gHive{platform::registry::Hive::CurrentUser};
 
 QString setting(const char* variable, const QString& valueName, const QString& defaultValue)
 {
@@ -11,9 +15,15 @@ QString setting(const char* variable, const QString& valueName, const QString& d
         !fromEnvironment.isEmpty()) {
         return fromEnvironment;
     }
+    const platform::registry::Hive hive = gHive;
+    const std::string keyPath = registryKeyPath.toStdString();
+    // Reading a missing key would make it, which the machine's store refuses to most accounts.
+    if (hive == platform::registry::Hive::LocalMachine &&
+        !platform::registry::keyExists(hive, keyPath)) {
+        return defaultValue;
+    }
     const std::optional<std::string> stored =
-        platform::registry::readString(platform::registry::Hive::CurrentUser,
-                                       registryKeyPath.toStdString(), valueName.toStdString());
+        platform::registry::readString(hive, keyPath, valueName.toStdString());
     return stored && !stored->empty() ? QString::fromStdString(*stored) : defaultValue;
 }
 
@@ -26,6 +36,11 @@ int positiveSetting(const char* variable, const QString& valueName, int defaultV
 }
 
 } // namespace
+
+void TVoltariSettings::useMachineStore()
+{
+    gHive = platform::registry::Hive::LocalMachine;
+}
 
 QString TVoltariSettings::serviceAppUrl()
 {

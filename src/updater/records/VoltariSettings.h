@@ -1,15 +1,18 @@
 #pragma once
 
-#include <QString>
+#include "shared/SettingsKey.h"
 
-// The key under which the updater keeps its settings, in the user's and the machine's store.
-inline const QString registryKeyPath = QStringLiteral("\\Software\\Imbriq S.A.\\Imbriq ERP\\");
+#include <QString>
 
 // Hosts and files that administrators may point elsewhere. Each is an environment variable,
 // else a value under the settings key of the user's store, else a built-in default.
 class TVoltariSettings final {
 public:
     TVoltariSettings() = delete;
+
+    // From now on the values come from the machine's store instead of the user's: the update
+    // agent acts for every user of the machine and takes its settings from the administrators.
+    static void useMachineStore();
 
     // The update service's port where a configuration names none.
     static constexpr qint32 defaultServicePort = 8180;
