@@ -3,7 +3,9 @@
 #include "QtPrinting.h"
 #include "TestFiles.h"
 #include "TestSandbox.h"
+#include "Waiting.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -96,6 +98,46 @@ protected:
     {
         return fRoot + QStringLiteral("boot/shared/") + updaterExeName;
     }
+
+    // The programs of the workstation's users ask the installation's update agent from now on.
+    void giveTheInstallationToAnAgent()
+    {
+#ifdef _WIN32
+        fAgentSocket =
+            QStringLiteral("voltari-e2e-agent-%1").arg(QCoreApplication::applicationPid());
+#else
+        fAgentSocket =
+            QString::fromStdString(makeTestFolder("agent").string()) + QStringLiteral("/agent");
+#endif
+        qputenv("VOLTARI_UPDATE_AGENT", fAgentSocket.toUtf8());
+    }
+
+    // The agent as the system runs it: the updater in boot/shared with --agent. Answers once it
+    // listens.
+    std::unique_ptr<QProcess> startAgent() const
+    {
+        auto agent = std::make_unique<QProcess>();
+        agent->setProcessChannelMode(QProcess::MergedChannels);
+        agent->start(sharedUpdater(), {agentOption});
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                agent->waitForReadyRead(50);
+                fAgentOutput += QString::fromUtf8(agent->readAll());
+                return fAgentOutput.contains(QStringLiteral("a la escucha"));
+            },
+            30s))
+            << fAgentOutput.toStdString();
+        return agent;
+    }
+
+    void TearDown() override
+    {
+        qunsetenv("VOLTARI_UPDATE_AGENT");
+        EndToEnd::TearDown();
+    }
+
+    QString fAgentSocket;
+    mutable QString fAgentOutput;
 };
 
 TEST_F(Prefetch, WithoutADisplayItLaysOutTheReleaseAndTheNextStartDownloadsNothing)
@@ -181,6 +223,95 @@ TEST_F(Prefetch, SessionsAtOnceDownloadEachArtefactOnceBetweenThem)
         EXPECT_EQ(check.value(0).toString(), QStringLiteral("ok"));
     }
     QSqlDatabase::removeDatabase(checker);
+}
+
+// With the installation given to the machine's update agent, the sessions ask it: it downloads
+// each artefact once for all of them and answers each with the version folder.
+TEST_F(Prefetch, SessionsAtOnceThroughTheAgentShareItsOneDownload)
+{
+    QByteArray data(8 * 1024 * 1024, Qt::Uninitialized);
+    QRandomGenerator(31).fillRange(reinterpret_cast<quint32*>(data.data()),
+                                   data.size() / static_cast<qsizetype>(sizeof(quint32)));
+    addToRelease(QStringLiteral("APP/limited/agente-sesiones.bin"), data);
+    publish();
+    giveTheInstallationToAnAgent();
+    const std::unique_ptr<QProcess> agent = startAgent();
+
+    const QString sessions = QString::fromStdString(makeTestFolder("sessions").string());
+    std::vector<std::unique_ptr<QProcess>> launchers;
+    for (int session = 0; session < 8; ++session) {
+        launchers.push_back(std::make_unique<QProcess>());
+        startWithoutDisplay(*launchers.back(), QStringList{prefetchOption} + shortcut(),
+                            sessions + QStringLiteral("/%1").arg(session));
+    }
+    for (const auto& launcher : launchers) {
+        const Run run = ended(*launcher);
+        const QString output = run.output.join(u'\n');
+        EXPECT_EQ(run.exitCode, 0) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("pedida al servicio de actualización")))
+            << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("Versión lista en ") +
+                                    QDir::toNativeSeparators(versionFolder())))
+            << output.toStdString();
+    }
+    expectReleaseLaidOut();
+    EXPECT_EQ(readTestFile(versionFolder() + QStringLiteral("/agente-sesiones.bin")), data);
+    EXPECT_EQ(artefactRequests(), std::vector<std::size_t>(releaseFiles.size(), 1));
+    agent->waitForReadyRead(100);
+    fAgentOutput += QString::fromUtf8(agent->readAll());
+    EXPECT_EQ(fAgentOutput.count(QStringLiteral("pide la versión ") + empresaVersion), 8)
+        << fAgentOutput.toStdString();
+    // Those asking while the first download ran joined it.
+    EXPECT_TRUE(
+        fAgentOutput.contains(QRegularExpression(QStringLiteral("tpeOk \\([2-8] programas\\)"))))
+        << fAgentOutput.toStdString();
+}
+
+// The system restarts an agent that was killed; the programs that were waiting for it ask the
+// new one, which takes the download up where it stopped.
+TEST_F(Prefetch, AnAgentKilledMidDownloadIsAskedAgainOnceTheSystemRestartsIt)
+{
+    QByteArray data(32 * 1024 * 1024, Qt::Uninitialized);
+    QRandomGenerator(37).fillRange(reinterpret_cast<quint32*>(data.data()),
+                                   data.size() / static_cast<qsizetype>(sizeof(quint32)));
+    const QString fileUri = QStringLiteral("APP/limited/agente.bin");
+    addToRelease(fileUri, data);
+    publish();
+    giveTheInstallationToAnAgent();
+    std::unique_ptr<QProcess> agent = startAgent();
+
+    QProcess launcher;
+    startWithoutDisplay(launcher, QStringList{prefetchOption} + shortcut());
+    const QString partial =
+        fRoot + QStringLiteral("repository/") + fileUri + QStringLiteral(".download");
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(partial).size() >= data.size() / 3; }, 30s));
+    agent->kill();
+    ASSERT_TRUE(agent->waitForFinished(10'000));
+    agent = startAgent();
+
+    const Run run = ended(launcher);
+    const QString output = run.output.join(u'\n');
+    EXPECT_EQ(run.exitCode, 0) << output.toStdString();
+    EXPECT_TRUE(
+        output.contains(QStringLiteral("el servicio de actualización se reinició; continuando...")))
+        << output.toStdString();
+    EXPECT_EQ(readTestFile(versionFolder() + QStringLiteral("/agente.bin")), data);
+    const std::vector<Served> served = servedFor(QStringLiteral("/") + fileUri);
+    ASSERT_EQ(served.size(), 2u) << fAgentOutput.toStdString();
+    EXPECT_EQ(served[1].status, 206);
+}
+
+TEST_F(Prefetch, WithoutItsAgentTheProgramSaysSoAndEndsWithItsCode)
+{
+    giveTheInstallationToAnAgent();
+    const Run run = prefetch(shortcut());
+    const QString output = run.output.join(u'\n');
+    EXPECT_EQ(run.exitCode, 11) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("El servicio de actualización de esta instalación "
+                                               "no responde (no se pudo conectar con ") +
+                                fAgentSocket))
+        << output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(versionFolder())) << "the program wrote the installation itself";
 }
 
 // A vendor signs the release with the publisher program and gives workstations the public key
