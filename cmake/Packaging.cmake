@@ -39,16 +39,24 @@ endif()
 # `cpack` in the build folder makes a .deb (installing the root at /opt/imbriq-erp) and a .zip
 # (the root as a folder of its own).
 set(VOLTARI_DEB_ROOT /opt/imbriq-erp)
-# The users of the ERP client are members of this group, which the .deb makes and gives the root
-# to, so that the updater run by any of them can write there.
-set(VOLTARI_DEB_GROUP imbriq-erp)
-# The script that gives a root to the group, run by the postinst as root: it lives outside the
-# root, where members cannot replace it. Only the .deb holds it (component deb, see
-# PackagingGenerators.cmake); `cmake --install` and the .zip leave it out.
+# The account of the installation's update agent, which the .deb makes and gives boot/ and
+# repository/ to: the agent alone writes there, for every user (its socket is below).
+set(VOLTARI_DEB_ACCOUNT imbriq-erp)
+set(VOLTARI_DEB_AGENT_SOCKET /run/imbriq-erp/agent)
+# The scripts that give a root to the agent's account (or, for administrators who keep that
+# layout, to a group of its users), run by the postinst as root: they live outside the root,
+# where nobody else can replace them. Only the .deb holds them and the agent's units (component
+# deb, see PackagingGenerators.cmake); `cmake --install` and the .zip leave them out.
 set(VOLTARI_DEB_HELPERS /usr/lib/imbriq-erp)
-install(PROGRAMS ${CMAKE_CURRENT_LIST_DIR}/deb/share-installation
+install(PROGRAMS ${CMAKE_CURRENT_LIST_DIR}/deb/agent-installation
+                 ${CMAKE_CURRENT_LIST_DIR}/deb/share-installation
         DESTINATION ${VOLTARI_DEB_HELPERS} COMPONENT deb EXCLUDE_FROM_ALL)
-foreach(script postinst postrm)
+foreach(unit imbriq-erp-agent.socket imbriq-erp-agent.service)
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/deb/${unit}.in ${CMAKE_BINARY_DIR}/deb/${unit} @ONLY)
+    install(FILES ${CMAKE_BINARY_DIR}/deb/${unit}
+            DESTINATION /lib/systemd/system COMPONENT deb EXCLUDE_FROM_ALL)
+endforeach()
+foreach(script postinst prerm postrm)
     configure_file(${CMAKE_CURRENT_LIST_DIR}/deb/${script}.in ${CMAKE_BINARY_DIR}/deb/${script}
                    @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
                                           GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
@@ -69,11 +77,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 # load at run time, which dpkg-shlibdeps cannot see: libcurl (at the first download), Qt's SQL
 # drivers for the local store (QSQLITE) and for the database where "OracleDriver" defaults to
 # QPSQL. Qt's own packages hold the other plugins they load (the X platform plugin, TLS).
-# adduser makes the group.
+# adduser makes the agent's account.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4, libqt6sql6-sqlite, libqt6sql6-psql, adduser")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/deb/postinst
-                                       ${CMAKE_BINARY_DIR}/deb/postrm)
+                                       ${CMAKE_BINARY_DIR}/deb/prerm ${CMAKE_BINARY_DIR}/deb/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Read by PackagingGenerators.cmake, which cpack reads with the CPACK_ variables only.
 set(CPACK_VOLTARI_DEB_ROOT ${VOLTARI_DEB_ROOT})
