@@ -13,7 +13,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStandardPaths>
+#include <QUrl>
 #include <filesystem>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -23,6 +27,7 @@
 
 namespace {
 
+using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 // The account "nobody" and its group, as the members' own group: what they make outside a
@@ -49,17 +54,17 @@ struct stat statusOf(const QString& path)
     return info;
 }
 
-// The root of the .deb, unpacked into the test's sandbox and given by the package's own script
-// to a group made up for the test (a free group id: nothing is added to the machine's accounts),
-// whose members the test runs the launcher as, each with the usual user's creation mask 022 and
-// the workstation's profile handed over. The test's sandbox folders, the installation's parents
-// included, stay open to them for reading.
-class SharedInstallation : public EndToEnd {
+// The root of the .deb, unpacked into the test's sandbox and laid out by one of the package's
+// scripts for the accounts made up for the test (free ids: nothing is added to the machine's
+// accounts). The test runs the programs as those accounts, each with the usual user's creation
+// mask 022 and the workstation's profile handed over. The test's sandbox folders, the
+// installation's parents included, stay open to them for reading.
+class PackageInstallation : public EndToEnd {
 protected:
     void SetUp() override
     {
         if (::geteuid() != 0) {
-            GTEST_SKIP() << "running the programs as members of a group (setpriv) needs root";
+            GTEST_SKIP() << "running the programs as other accounts (setpriv) needs root";
         }
         EndToEnd::SetUp();
         ASSERT_FALSE(HasFatalFailure());
@@ -70,7 +75,7 @@ protected:
         fSetpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
         ASSERT_FALSE(fSetpriv.isEmpty()) << "setpriv (util-linux) is missing";
         ::umask(022);
-        unpackThePackageGivenToTheGroup();
+        unpackThePackage();
         ASSERT_FALSE(HasFatalFailure());
 
         const QString home = qEnvironmentVariable("HOME");
@@ -84,27 +89,38 @@ protected:
         }
     }
 
-    void unpackThePackageGivenToTheGroup()
+    void unpackThePackage()
     {
         const QDir packages(QStringLiteral(VOLTARI_E2E_PACKAGES));
         const QStringList debs = packages.entryList({QStringLiteral("*.deb")}, QDir::Files);
         ASSERT_EQ(debs.size(), 1) << "e2e_packages leaves one .deb in " << VOLTARI_E2E_PACKAGES;
         const fs::path folder = makeTestFolder("package");
+        openToEveryone(folder);
+        fUnpacked = QString::fromStdString(folder.string());
+        ASSERT_EQ(
+            QProcess::execute(QStringLiteral("dpkg-deb"),
+                              {QStringLiteral("-x"), packages.filePath(debs.first()), fUnpacked}),
+            0);
+        fRoot = fUnpacked + QStringLiteral("/opt/imbriq-erp/");
+    }
+
+    // The folder and its parents up to the sandbox's can be passed and read by every account.
+    static void openToEveryone(const fs::path& folder)
+    {
         for (fs::path parent = folder; parent != TestSandbox::root().parent_path();
              parent = parent.parent_path()) {
             fs::permissions(parent, fs::perms::others_read | fs::perms::others_exec,
                             fs::perm_options::add);
         }
-        const QString unpacked = QString::fromStdString(folder.string());
-        ASSERT_EQ(
-            QProcess::execute(QStringLiteral("dpkg-deb"),
-                              {QStringLiteral("-x"), packages.filePath(debs.first()), unpacked}),
-            0);
-        fRoot = unpacked + QStringLiteral("/opt/imbriq-erp/");
-        ASSERT_EQ(
-            QProcess::execute(unpacked + QStringLiteral("/usr/lib/imbriq-erp/share-installation"),
-                              {fRoot, QString::number(fGroup)}),
-            0);
+    }
+
+    // One of the package's scripts that lay out the root, run as the postinst runs it.
+    void layOutWith(const char* script, const QString& account) const
+    {
+        ASSERT_EQ(QProcess::execute(fUnpacked + QStringLiteral("/usr/lib/imbriq-erp/") +
+                                        QString::fromLatin1(script),
+                                    {fRoot, account}),
+                  0);
     }
 
     // The next launches run as `member`, which the workstation's profile (HOME, XDG folders,
@@ -113,27 +129,88 @@ protected:
     {
         for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
                                      "XDG_STATE_HOME", "XDG_RUNTIME_DIR", "TMPDIR"}) {
-            const QString folder = qEnvironmentVariable(variable);
-            giveTo(folder, member);
-            QDirIterator it(folder,
-                            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                            QDirIterator::Subdirectories);
-            while (it.hasNext()) {
-                giveTo(it.next(), member);
-            }
+            giveTreeTo(qEnvironmentVariable(variable), member);
         }
-        fStartedThrough = {fSetpriv.toStdString(),
-                           "--reuid=" + std::to_string(member),
-                           "--regid=" + std::to_string(nogroup),
-                           "--groups=" + std::to_string(fGroup),
-                           "--inh-caps=-all",
-                           "--"};
+        fStartedThrough = startedAs(member);
+    }
+
+    std::vector<std::string> startedAs(uid_t member) const
+    {
+        return {fSetpriv.toStdString(),
+                "--reuid=" + std::to_string(member),
+                "--regid=" + std::to_string(nogroup),
+                "--groups=" + std::to_string(fGroup),
+                "--inh-caps=-all",
+                "--"};
+    }
+
+    static void giveTreeTo(const QString& folder, uid_t member)
+    {
+        giveTo(folder, member);
+        QDirIterator it(folder,
+                        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            giveTo(it.next(), member);
+        }
     }
 
     static void giveTo(const QString& path, uid_t member)
     {
         EXPECT_EQ(::lchown(QFile::encodeName(path).constData(), member, nogroup), 0)
             << path.toStdString();
+    }
+
+    // A colleague's client, in a session of its own, keeps its version folder through the next
+    // member's runs of two later releases, though the system shows that member (and the agent)
+    // neither its program nor its folders; the folder goes once the client ended.
+    void expectAColleaguesFolderStays()
+    {
+        runAs(nobody);
+        adopted::end(runToClient());
+        const QString otherSession = QDir::fromNativeSeparators(
+            QString::fromStdString(makeTestFolder("other-session").string()));
+        giveTo(otherSession, nobody);
+        std::vector<std::string> environment = sessionEnvironment(otherSession);
+        environment.insert(environment.end(),
+                           {"BREVANT_STANDIN_NO_WINDOW=1", "BREVANT_STANDIN_REPORT="});
+        std::vector<std::string> asColleague(fStartedThrough.begin() + 1, fStartedThrough.end());
+        asColleague.push_back((versionFolder() + u'/' + brevantExeName).toStdString());
+        auto colleague =
+            std::make_unique<RunningProgram>(fSetpriv.toStdString(), asColleague, environment);
+        const TAppInstances colleagueRegistry(appInstanceId, sessionRegistryFolder(otherSession));
+        ASSERT_TRUE(waitUntil([&] { return colleagueRegistry.InstanceCount() == 1; },
+                              std::chrono::seconds(30)));
+
+        runAs(fSecondMember);
+        runTwoLaterReleases();
+        EXPECT_TRUE(QFileInfo::exists(versionFolder() + u'/' + brevantExeName))
+            << "the folder a colleague's client runs from was removed";
+
+        colleague.reset();
+        adopted::end(runToClient(shortcutFor("EMPRESA3")));
+        EXPECT_FALSE(QFileInfo::exists(versionFolder()));
+    }
+
+    QString storeFile() const { return fRoot + QStringLiteral("boot/shared/Voltari.db3"); }
+
+    gid_t fGroup = 0;
+    uid_t fSecondMember = 0;
+    QString fSetpriv;
+    QString fUnpacked;
+};
+
+// The group layout that an administrator keeps where there is no agent and every member is
+// trusted: share-installation gives the root to the group.
+class SharedInstallation : public PackageInstallation {
+protected:
+    void SetUp() override
+    {
+        PackageInstallation::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        layOutWith("share-installation", QString::number(fGroup));
     }
 
     // Everything in the root belongs to the group; every folder is the group's to write in and
@@ -156,12 +233,6 @@ protected:
                 << path.toStdString() << " has mode " << std::oct << (info.st_mode & 07777);
         }
     }
-
-    QString storeFile() const { return fRoot + QStringLiteral("boot/shared/Voltari.db3"); }
-
-    gid_t fGroup = 0;
-    uid_t fSecondMember = 0;
-    QString fSetpriv;
 };
 
 TEST_F(SharedInstallation, MembersOfTheGroupTakeTurnsAndReplaceWhatTheOthersMade)
@@ -204,35 +275,338 @@ TEST_F(SharedInstallation, MembersOfTheGroupTakeTurnsAndReplaceWhatTheOthersMade
     expectSharedWithTheGroup();
 }
 
-// A colleague's client, in a session of their own, keeps its version folder through the next
-// member's housekeeping, though the system shows that member neither its program nor its
-// folders.
 TEST_F(SharedInstallation, AFolderAnotherMembersClientRunsFromStaysUntilItEnds)
 {
+    expectAColleaguesFolderStays();
+}
+
+} // namespace
+
+namespace {
+
+// The .deb's layout: the update agent's account owns boot/ and repository/, and the agent, run
+// as that account on its socket as the system runs it, alone writes there. The members ask it.
+class AgentInstallation : public PackageInstallation {
+protected:
+    void SetUp() override
+    {
+        PackageInstallation::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        fActivate = QStandardPaths::findExecutable(QStringLiteral("systemd-socket-activate"));
+        ASSERT_FALSE(fActivate.isEmpty()) << "systemd-socket-activate (systemd) is missing";
+        fAgent = freeId(
+            [this](unsigned id) { return ::getpwuid(id) != nullptr || id == fSecondMember; });
+        ASSERT_NE(fAgent, 0u) << "no free user id";
+        layOutWith("agent-installation", QString::number(fAgent));
+
+        const fs::path socketFolder = makeTestFolder("agent-socket");
+        openToEveryone(socketFolder);
+        fSocket = QString::fromStdString(socketFolder.string()) + QStringLiteral("/agent");
+        qputenv("VOLTARI_UPDATE_AGENT", fSocket.toUtf8());
+        fAgentHome = QString::fromStdString(makeTestFolder("agent-home").string());
+        giveTreeTo(fAgentHome, fAgent);
+    }
+
+    void TearDown() override
+    {
+        fAgentProcess.reset();
+        qunsetenv("VOLTARI_UPDATE_AGENT");
+        PackageInstallation::TearDown();
+    }
+
+    // The agent's socket made as the system makes it (open to every user), the agent started by
+    // the first connection as the agent's account with the usual creation mask, with the
+    // environment of its unit and the machine's update service.
+    void startAgent()
+    {
+        fAgentProcess = std::make_unique<QProcess>();
+        fAgentProcess->setProcessChannelMode(QProcess::MergedChannels);
+        QStringList arguments{QStringLiteral("-l"), fSocket};
+        for (const QString& entry :
+             {QStringLiteral("HOME=") + fAgentHome,
+              QStringLiteral("XDG_CONFIG_HOME=") + fAgentHome + QStringLiteral("/config"),
+              QStringLiteral("XDG_DATA_HOME=") + fAgentHome + QStringLiteral("/data"),
+              QStringLiteral("XDG_RUNTIME_DIR=") + fAgentHome,
+              QStringLiteral("XDG_CONFIG_DIRS=") + fAgentHome + QStringLiteral("/machine"),
+              QStringLiteral("TMPDIR=") + fAgentHome,
+              QStringLiteral("PATH=") + qEnvironmentVariable("PATH"),
+              QStringLiteral("VOLTARI_SERVICE_URL=") + fServiceUrl,
+              QStringLiteral("VOLTARI_AGENT_IDLE_SECONDS=3600")}) {
+            arguments << QStringLiteral("-E") << entry;
+        }
+        arguments << QStringLiteral("/bin/sh") << QStringLiteral("-c")
+                  << QStringLiteral("umask 022; exec \"$0\" \"$@\"") << fSetpriv
+                  << QStringLiteral("--reuid=%1").arg(fAgent)
+                  << QStringLiteral("--regid=%1").arg(fAgent) << QStringLiteral("--clear-groups")
+                  << QStringLiteral("--inh-caps=-all") << QStringLiteral("--")
+                  << fRoot + QStringLiteral("boot/shared/") + updaterExeName << agentOption;
+        fAgentProcess->start(fActivate, arguments);
+        ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(fSocket); }, 10s))
+            << fAgentProcess->readAll().toStdString();
+        // As the unit's SocketMode does: the tool makes it for its owner alone to connect to.
+        ASSERT_EQ(::chmod(QFile::encodeName(fSocket).constData(), 0666), 0);
+    }
+
+    // The member's run log and the agent's output, for a failure's message.
+    std::string whatTheyWrote()
+    {
+        return readTestFile(roamingFolder() + QStringLiteral("/Imbriq S.A./Voltari/voltari.log"))
+                   .toStdString() +
+               "\n---- agent:\n" + agentOutput().toStdString();
+    }
+
+    QString agentOutput()
+    {
+        fAgentProcess->waitForReadyRead(50);
+        fAgentOutput += QString::fromUtf8(fAgentProcess->readAll());
+        return fAgentOutput;
+    }
+
+    // The top of the root is root's, boot/ and repository/ the agent's; nobody else can write
+    // anywhere in it, and no set-id bit hands anything on.
+    void expectWritableByTheAgentAlone() const
+    {
+        QDirIterator it(fRoot,
+                        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const struct stat info = statusOf(path);
+            const QString inRoot = path.mid(fRoot.size());
+            const bool agents = inRoot.startsWith(QStringLiteral("boot/")) ||
+                                inRoot.startsWith(QStringLiteral("repository/")) ||
+                                inRoot == QStringLiteral("boot") ||
+                                inRoot == QStringLiteral("repository");
+            EXPECT_EQ(info.st_uid, agents ? fAgent : 0u) << path.toStdString();
+            if (!S_ISLNK(info.st_mode)) {
+                EXPECT_EQ(info.st_mode & (S_IWGRP | S_IWOTH | S_ISGID | S_ISUID), 0u)
+                    << path.toStdString() << " has mode " << std::oct << (info.st_mode & 07777);
+            }
+        }
+    }
+
+    // What a member tries against a file the agent or a colleague will run or read: write it in
+    // place, and put another file in its place.
+    void expectAttacksRefused(uid_t member, const QString& target) const
+    {
+        const QByteArray before = readTestFile(target);
+        for (const QString& attack :
+             {QStringLiteral("cat /bin/sh > \"$0\""),
+              QStringLiteral("cp /bin/sh \"$0.x\" && mv -f \"$0.x\" \"$0\""),
+              QStringLiteral("rm -f \"$0\"")}) {
+            QProcess shell;
+            std::vector<std::string> through = startedAs(member);
+            QStringList arguments;
+            for (auto it = through.begin() + 1; it != through.end(); ++it) {
+                arguments << QString::fromStdString(*it);
+            }
+            arguments << QStringLiteral("/bin/sh") << QStringLiteral("-c") << attack << target;
+            shell.start(fSetpriv, arguments);
+            ASSERT_TRUE(shell.waitForFinished(10'000));
+            EXPECT_NE(shell.exitCode(), 0)
+                << attack.toStdString() << " on " << target.toStdString();
+            EXPECT_TRUE(shell.readAllStandardError().contains("Permission denied"))
+                << attack.toStdString() << " on " << target.toStdString();
+        }
+        EXPECT_EQ(readTestFile(target), before) << target.toStdString();
+    }
+
+    // A profile of its own for an account (its folders, its TNS file), as environment entries.
+    QStringList profileFor(uid_t account) const
+    {
+        const QString home =
+            QString::fromStdString(makeTestFolder("user-" + std::to_string(account)).string());
+        const QString tns = home + QStringLiteral("/data/Imbriq S.A./Oracle/TNSNAMES.ORA");
+        writeTestFile(
+            tns, readTestFile(qEnvironmentVariable("TNS_ADMIN") + QStringLiteral("/TNSNAMES.ORA")));
+        for (const char* folder : {"/config", "/cache", "/state", "/runtime", "/tmp"}) {
+            QDir().mkpath(home + QString::fromLatin1(folder));
+        }
+        QFile::setPermissions(home + QStringLiteral("/runtime"), QFileDevice::ReadOwner |
+                                                                     QFileDevice::WriteOwner |
+                                                                     QFileDevice::ExeOwner);
+        giveTreeTo(home, account);
+        return {QStringLiteral("HOME=") + home,
+                QStringLiteral("XDG_CONFIG_HOME=") + home + QStringLiteral("/config"),
+                QStringLiteral("XDG_DATA_HOME=") + home + QStringLiteral("/data"),
+                QStringLiteral("XDG_CACHE_HOME=") + home + QStringLiteral("/cache"),
+                QStringLiteral("XDG_STATE_HOME=") + home + QStringLiteral("/state"),
+                QStringLiteral("XDG_RUNTIME_DIR=") + home + QStringLiteral("/runtime"),
+                QStringLiteral("TMPDIR=") + home + QStringLiteral("/tmp"),
+                QStringLiteral("TNS_ADMIN=") + QFileInfo(tns).absolutePath()};
+    }
+
+    // An unattended prefetch by `account`, as its scheduled task runs it: no display.
+    std::unique_ptr<QProcess> startPrefetchAs(uid_t account) const
+    {
+        auto prefetch = std::make_unique<QProcess>();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XAUTHORITY"}) {
+            environment.remove(QString::fromLatin1(name));
+        }
+        for (const QString& entry : profileFor(account)) {
+            environment.insert(entry.section(u'=', 0, 0), entry.section(u'=', 1));
+        }
+        prefetch->setProcessEnvironment(environment);
+        prefetch->setProcessChannelMode(QProcess::MergedChannels);
+        QStringList arguments;
+        const std::vector<std::string> through = startedAs(account);
+        for (auto it = through.begin() + 1; it != through.end(); ++it) {
+            arguments << QString::fromStdString(*it);
+        }
+        arguments << fRoot + launcherExeName << prefetchOption
+                  << QStringLiteral("/LOGONDATABASE=STANDIN") << QStringLiteral("/SCHEMA=EMPRESA1");
+        prefetch->start(fSetpriv, arguments);
+        return prefetch;
+    }
+
+    // How often the site served the file since `logStart` (its log holds this program's other
+    // cases too, under the same site folder).
+    std::size_t servedCount(const QString& fileUri, qint64 logStart) const
+    {
+        const QString path = QUrl(fServiceUrl).path() + QStringLiteral("file/download/") + fileUri;
+        std::size_t count = 0;
+        for (const QString& line :
+             QString::fromUtf8(readTestFile(fSiteLog).mid(logStart)).split(u'\n')) {
+            count += line.section(u' ', 0, 0).endsWith(path) ? 1 : 0;
+        }
+        return count;
+    }
+
+    void expectStoreWhole() const
+    {
+        const QString checker = QStringLiteral("integrity");
+        {
+            QSqlDatabase store = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), checker);
+            store.setDatabaseName(storeFile());
+            store.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+            ASSERT_TRUE(store.open());
+            QSqlQuery check(store);
+            ASSERT_TRUE(check.exec(QStringLiteral("PRAGMA integrity_check")) && check.next());
+            EXPECT_EQ(check.value(0).toString(), QStringLiteral("ok"));
+        }
+        QSqlDatabase::removeDatabase(checker);
+    }
+
+    uid_t fAgent = 0;
+    QString fActivate;
+    QString fSocket;
+    QString fAgentHome;
+    QString fAgentOutput;
+    std::unique_ptr<QProcess> fAgentProcess;
+};
+
+TEST_F(AgentInstallation, TheAgentAloneWritesTheRootAndNoMemberCanChangeWhatOthersRun)
+{
+    expectWritableByTheAgentAlone();
+    startAgent();
+    ASSERT_FALSE(HasFatalFailure());
+
     runAs(nobody);
-    adopted::end(runToClient());
-    const QString otherSession = QDir::fromNativeSeparators(
-        QString::fromStdString(makeTestFolder("other-session").string()));
-    giveTo(otherSession, nobody);
-    std::vector<std::string> environment = sessionEnvironment(otherSession);
-    environment.insert(environment.end(),
-                       {"BREVANT_STANDIN_NO_WINDOW=1", "BREVANT_STANDIN_REPORT="});
-    std::vector<std::string> asColleague(fStartedThrough.begin() + 1, fStartedThrough.end());
-    asColleague.push_back((versionFolder() + u'/' + brevantExeName).toStdString());
-    auto colleague =
-        std::make_unique<RunningProgram>(fSetpriv.toStdString(), asColleague, environment);
-    const TAppInstances colleagueRegistry(appInstanceId, sessionRegistryFolder(otherSession));
-    ASSERT_TRUE(waitUntil([&] { return colleagueRegistry.InstanceCount() == 1; },
-                          std::chrono::seconds(30)));
+    const platform::ProcessId client = runToClient();
+    ASSERT_NE(client, 0u) << whatTheyWrote();
+    expectClientOfTheVersionFolder(client);
+    expectReleaseLaidOut();
+    adopted::end(client);
+    EXPECT_EQ(statusOf(storeFile()).st_uid, fAgent);
+    EXPECT_EQ(statusOf(versionFolder()).st_uid, fAgent);
+    EXPECT_TRUE(agentOutput().contains(QStringLiteral("pide la versión ") + empresaVersion))
+        << fAgentOutput.toStdString();
 
+    // A release that brings a new updater: the agent renews boot/shared, the members' launchers
+    // touch nothing.
+    forgetClientReport();
+    const QByteArray renewed = renewedUpdater();
+    addToRelease(updaterRepositoryFolder + u'/' + updaterExeName, renewed);
+    addToRelease(QStringLiteral("APP/LEEME.txt"), "Imbriq ERP, nueva edición");
+    publish();
     runAs(fSecondMember);
-    runTwoLaterReleases();
-    EXPECT_TRUE(QFileInfo::exists(versionFolder() + u'/' + brevantExeName))
-        << "the folder a colleague's client runs from was removed";
+    const platform::ProcessId next = runToClient();
+    ASSERT_NE(next, 0u) << whatTheyWrote();
+    expectClientOfTheVersionFolder(next);
+    expectReleaseLaidOut();
+    const QString sharedUpdater = fRoot + QStringLiteral("boot/shared/") + updaterExeName;
+    EXPECT_TRUE(waitUntil([&] { return readTestFile(sharedUpdater) == renewed; }, 30s))
+        << agentOutput().toStdString();
+    EXPECT_EQ(statusOf(sharedUpdater).st_uid, fAgent);
+    expectWritableByTheAgentAlone();
 
-    colleague.reset();
-    adopted::end(runToClient(shortcutFor("EMPRESA3")));
-    EXPECT_FALSE(QFileInfo::exists(versionFolder()));
+    // What a member could change before, it cannot now.
+    for (const QString& target :
+         {fRoot + launcherExeName, sharedUpdater, fRoot + repositoryUpdater,
+          fRoot + QStringLiteral("repository/APP/brevant.exe"),
+          TFileManager::companionPath(fRoot + QStringLiteral("repository/APP/brevant.exe")),
+          versionFolder() + QStringLiteral("/brevant.exe"), storeFile()}) {
+        expectAttacksRefused(fSecondMember, target);
+    }
+}
+
+// Members released at once after a release was published, unattended and one of them with the
+// dialog: each ends well, the agent downloads each artefact once for all of them, and the
+// version folder and the store stay whole. VOLTARI_E2E_ROUND_USERS sets how many (8).
+TEST_F(AgentInstallation, MembersReleasedAtOnceShareOneDownloadAndAllEndWell)
+{
+    QByteArray data(8 * 1024 * 1024, Qt::Uninitialized);
+    QRandomGenerator(41).fillRange(reinterpret_cast<quint32*>(data.data()),
+                                   data.size() / static_cast<qsizetype>(sizeof(quint32)));
+    const QString big = QStringLiteral("APP/limited/ronda.bin");
+    addToRelease(big, data);
+    const qint64 logStart = QFileInfo(fSiteLog).size();
+    publish();
+    startAgent();
+    ASSERT_FALSE(HasFatalFailure());
+
+    bool isNumber = false;
+    const int wanted = qEnvironmentVariableIntValue("VOLTARI_E2E_ROUND_USERS", &isNumber);
+    const int count = isNumber && wanted > 0 ? wanted : 8;
+    std::vector<uid_t> members;
+    for (unsigned id = 59999; id >= 50000 && static_cast<int>(members.size()) < count; --id) {
+        if (::getpwuid(id) == nullptr && id != fAgent && id != fSecondMember) {
+            members.push_back(id);
+        }
+    }
+    ASSERT_EQ(static_cast<int>(members.size()), count);
+    runAs(nobody);
+    auto launcher = launch(shortcutArguments);
+    std::vector<std::unique_ptr<QProcess>> prefetches;
+    for (const uid_t member : members) {
+        prefetches.push_back(startPrefetchAs(member));
+    }
+    EXPECT_EQ(launcher->waitForExit(30s), 0);
+    const platform::ProcessId updater = confirmSelection();
+    const platform::ProcessId client = waitForClient();
+    ASSERT_NE(client, 0u) << whatTheyWrote();
+    EXPECT_EQ(adopted::waitForExit(updater, 30s), 0);
+    expectClientOfTheVersionFolder(client);
+    EXPECT_EQ(runningProgram(client), readTestFile(fRelease + QStringLiteral("/APP/brevant.exe")));
+    for (const auto& prefetch : prefetches) {
+        ASSERT_TRUE(prefetch->waitForFinished(90'000));
+        const QString output = QString::fromUtf8(prefetch->readAll());
+        EXPECT_EQ(prefetch->exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("Versión lista en ") + versionFolder()))
+            << output.toStdString();
+    }
+    adopted::end(client);
+    expectReleaseLaidOut();
+    EXPECT_EQ(readTestFile(versionFolder() + QStringLiteral("/ronda.bin")), data);
+    for (const QString& fileUri : releaseFiles + QStringList{big}) {
+        EXPECT_EQ(servedCount(fileUri, logStart), 1u) << fileUri.toStdString();
+    }
+    expectStoreWhole();
+    EXPECT_EQ(agentOutput().count(QStringLiteral("pide la versión ") + empresaVersion), count + 1)
+        << fAgentOutput.toStdString();
+    expectWritableByTheAgentAlone();
+}
+
+// The agent cannot see its users' programs either: a colleague's client keeps its folder through
+// the agent's housekeeping after two later releases.
+TEST_F(AgentInstallation, AFolderAMembersClientRunsFromStaysUntilItEnds)
+{
+    startAgent();
+    ASSERT_FALSE(HasFatalFailure());
+    expectAColleaguesFolderStays();
 }
 
 } // namespace

@@ -4,7 +4,11 @@
 #include "distribution/VoltariSQLite.h"
 #include "records/TrimmedText.h"
 #include "records/VoltariSettings.h"
+#include "shared/RunLog.h"
+#include "shared/UpdateAgentSetting.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <stdexcept>
 
 QString THostConfiguration::typeName(TTipoConfiguracao type)
@@ -82,5 +86,14 @@ bool THostConfiguration::isValidPort(const QString& port)
 
 QString THostConfiguration::storeFileName()
 {
-    return TFileManager().sharedPath() + QStringLiteral("Voltari.db3");
+    if (updateAgentName().isEmpty()) {
+        return TFileManager().sharedPath() + QStringLiteral("Voltari.db3");
+    }
+    // The installation's store is the update agent's to write: a user keeps their own host
+    // configurations in a store of their own beside their run log, in a boot/shared folder as
+    // every store lives in.
+    const QString folder =
+        QFileInfo(TRunLog::filePath()).absolutePath() + QStringLiteral("/boot/shared");
+    QDir().mkpath(folder);
+    return folder + QStringLiteral("/Voltari.db3");
 }

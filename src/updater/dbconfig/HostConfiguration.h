@@ -42,6 +42,7 @@ public:
     // Whether the port field holds a whole number.
     static bool isValidPort(const QString& port);
 
-    // The local store's file in the updater's shared folder.
+    // The store of the host configurations: the local store in the updater's shared folder, or,
+    // where the installation belongs to an update agent, the user's own beside the run log.
     static QString storeFileName();
 };

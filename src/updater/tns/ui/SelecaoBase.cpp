@@ -9,6 +9,7 @@
 #include "records/DTPRegistry.h"
 #include "shared/HandlerGuard.h"
 #include "shared/MessageBox.h"
+#include "shared/RunLog.h"
 #include "shared/widgets/DialogOwner.h"
 #include "shared/widgets/FileDialogs.h"
 #include "shared/widgets/WindowFonts.h"
@@ -52,6 +53,11 @@ bool TfSelecaoBase::getDefaultConnection(TSQLOracleConnection& R, bool aAbrePara
     } catch (const ELocalStoreInUse&) {
         // The TNS file is fine: the user must close the program that holds the local store.
         throw;
+    } catch (const std::exception& error) {
+        // The box keeps the specified text; what went wrong is for the support person.
+        TRunLog::write(QStringLiteral("preparación de la selección: ") +
+                       QString::fromUtf8(error.what()));
+        throw std::runtime_error(damagedTnsFile.toStdString());
     } catch (...) {
         throw std::runtime_error(damagedTnsFile.toStdString());
     }
