@@ -2,9 +2,10 @@
 #include "WideText.h"
 
 #include <memory>
-#include <sddl.h>
 #include <vector>
 #include <windows.h>
+// windows.h first: sddl.h needs its types.
+#include <sddl.h>
 
 namespace platform {
 namespace {
@@ -36,7 +37,10 @@ std::string accountOf(DWORD pid)
     DWORD domainSize = 256;
     SID_NAME_USE use{};
     if (::LookupAccountSidW(nullptr, sid, name, &nameSize, domain, &domainSize, &use)) {
-        return narrow(std::wstring(domain) + L"\\" + name);
+        std::string account = narrow(std::wstring_view(domain, domainSize));
+        account.append(1, '\\');
+        account.append(narrow(std::wstring_view(name, nameSize)));
+        return account;
     }
     wchar_t* text = nullptr;
     if (!::ConvertSidToStringSidW(sid, &text)) {
@@ -59,7 +63,7 @@ std::optional<LocalPeer> localPeer(std::intptr_t descriptor)
     peer.pid = pid;
     peer.user = accountOf(pid);
     if (peer.user.empty()) {
-        peer.user = "?";
+        peer.user.assign(1, '?');
     }
     return peer;
 }

@@ -297,7 +297,15 @@ TEST_F(Prefetch, AnAgentKilledMidDownloadIsAskedAgainOnceTheSystemRestartsIt)
         << output.toStdString();
     EXPECT_EQ(readTestFile(versionFolder() + QStringLiteral("/agente.bin")), data);
     const std::vector<Served> served = servedFor(QStringLiteral("/") + fileUri);
-    ASSERT_EQ(served.size(), 2u) << fAgentOutput.toStdString();
+    ASSERT_EQ(served.size(), 2u) << [&] {
+        std::string transfers = "served:";
+        for (const Served& transfer : served) {
+            transfers += " " + std::to_string(transfer.status) + " [" +
+                         transfer.range.toStdString() + "] " + std::to_string(transfer.bytes);
+        }
+        return transfers + "\n" + output.toStdString() + "\n---- agents:\n" +
+               fAgentOutput.toStdString();
+    }();
     EXPECT_EQ(served[1].status, 206);
 }
 

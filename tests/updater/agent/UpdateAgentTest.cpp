@@ -28,7 +28,9 @@ using agentProtocol::VersionRequest;
 QString socketName(const char* name)
 {
 #ifdef _WIN32
-    return QStringLiteral("voltari-test-%1-%2").arg(QCoreApplication::applicationPid()).arg(name);
+    return QStringLiteral("voltari-test-%1-%2")
+        .arg(QCoreApplication::applicationPid())
+        .arg(QString::fromLatin1(name));
 #else
     return QString::fromStdString((TestSandbox::root() / name).string());
 #endif
