@@ -26,6 +26,8 @@ inline const QString trialStartOption = QStringLiteral("--trial-start");
 // Runs the updater as the machine's update agent (a service of the system, not started by the
 // launcher): it serves the requests of the programs of every user of the installation.
 inline const QString agentOption = QStringLiteral("--agent");
+// The agent's name as a service of the system (Windows' service manager, the systemd units).
+inline constexpr char agentServiceName[] = "imbriq-erp-agent";
 
 // The desktop shortcut's parameters: the net service name and the ERP schema to start with.
 inline const QString logonDatabaseParam = QStringLiteral("/LOGONDATABASE");

@@ -6,6 +6,7 @@
 #include "platform/GroupSharing.h"
 #include "platform/ParentConsole.h"
 #include "platform/ProcessEnd.h"
+#include "platform/ServiceHost.h"
 #include "shared/InstanceQueries.h"
 #include "shared/LaunchIdentity.h"
 #include "shared/ProgramGuard.h"
@@ -59,8 +60,19 @@ int runUpdater(int argc, char* argv[])
         });
     }
     if (params.contains(agentOption)) {
-        return runWithoutWindows(
-            argc, argv, [] { return runUpdateAgent(QCoreApplication::applicationFilePath()); });
+        // On Windows the service manager runs the agent; a stop request ends its event loop.
+        return platform::runAsSystemService(
+            agentServiceName,
+            [&] {
+                return runWithoutWindows(argc, argv, [] {
+                    return runUpdateAgent(QCoreApplication::applicationFilePath());
+                });
+            },
+            [] {
+                if (QCoreApplication* app = QCoreApplication::instance()) {
+                    QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
+                }
+            });
     }
     if (params.contains(supportBundleOption)) {
         return runWithoutWindows(argc, argv, [] {

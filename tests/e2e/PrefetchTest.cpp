@@ -19,6 +19,9 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -308,6 +311,118 @@ TEST_F(Prefetch, AnAgentKilledMidDownloadIsAskedAgainOnceTheSystemRestartsIt)
     }();
     EXPECT_EQ(served[1].status, 206);
 }
+
+#ifdef _WIN32
+// A service of the system as the per-machine installation registers the agent: started and
+// stopped by the service manager, its settings in the machine's store (HKLM, of the suite's
+// throwaway Wine prefix), removed again at the end.
+class InstalledService final {
+public:
+    InstalledService(const wchar_t* name, const std::wstring& commandLine)
+        : fName(name)
+        , fManager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS))
+    {
+        if (fManager != nullptr) {
+            fService =
+                CreateServiceW(fManager, name, name, SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
+                               SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL, commandLine.c_str(),
+                               nullptr, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    ~InstalledService()
+    {
+        if (fService != nullptr) {
+            stop();
+            DeleteService(fService);
+            CloseServiceHandle(fService);
+        }
+        if (fManager != nullptr) {
+            CloseServiceHandle(fManager);
+        }
+    }
+    bool installed() const { return fService != nullptr; }
+    bool start() { return StartServiceW(fService, 0, nullptr) && reaches(SERVICE_RUNNING); }
+    bool stop()
+    {
+        SERVICE_STATUS status{};
+        ControlService(fService, SERVICE_CONTROL_STOP, &status);
+        return reaches(SERVICE_STOPPED);
+    }
+    DWORD exitCode() const
+    {
+        SERVICE_STATUS status{};
+        QueryServiceStatus(fService, &status);
+        return status.dwWin32ExitCode;
+    }
+
+private:
+    bool reaches(DWORD state) const
+    {
+        return waitUntil(
+            [&] {
+                SERVICE_STATUS status{};
+                return QueryServiceStatus(fService, &status) && status.dwCurrentState == state;
+            },
+            30s);
+    }
+
+    std::wstring fName;
+    SC_HANDLE fManager = nullptr;
+    SC_HANDLE fService = nullptr;
+};
+
+// Values of the machine's own store (the sandbox gives this process a stand-in for it; the
+// service and the programs read the real one), removed when the object goes.
+class MachineSettings final {
+public:
+    MachineSettings()
+    {
+        RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Imbriq S.A.\\Imbriq ERP", 0, nullptr, 0,
+                        KEY_ALL_ACCESS, nullptr, &fKey, nullptr);
+    }
+    ~MachineSettings()
+    {
+        for (const std::wstring& name : fNames) {
+            RegDeleteValueW(fKey, name.c_str());
+        }
+        RegCloseKey(fKey);
+    }
+    void set(const wchar_t* name, const QString& value)
+    {
+        const std::wstring text = value.toStdWString();
+        RegSetValueExW(fKey, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                       static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+        fNames.emplace_back(name);
+    }
+
+private:
+    HKEY fKey = nullptr;
+    std::vector<std::wstring> fNames;
+};
+
+TEST_F(Prefetch, ThroughTheAgentRunByWindowsServiceManager)
+{
+    giveTheInstallationToAnAgent();
+    MachineSettings machine;
+    machine.set(L"AgenteActualizacion", fAgentSocket);
+    machine.set(L"ServicoAppUrl", fServiceUrl);
+    InstalledService service(L"imbriq-erp-agent",
+                             L"\"" + QDir::toNativeSeparators(sharedUpdater()).toStdWString() +
+                                 L"\" --agent");
+    ASSERT_TRUE(service.installed()) << GetLastError();
+    ASSERT_TRUE(service.start()) << GetLastError();
+
+    const Run run = prefetch(shortcut());
+    const QString output = run.output.join(u'\n');
+    EXPECT_EQ(run.exitCode, 0) << output.toStdString();
+    EXPECT_TRUE(
+        output.contains(QStringLiteral("pedida al servicio de actualización ") + fAgentSocket))
+        << output.toStdString();
+    expectReleaseLaidOut();
+    EXPECT_TRUE(service.stop()) << "the service did not stop when asked";
+    EXPECT_EQ(service.exitCode(), static_cast<DWORD>(NO_ERROR));
+}
+#endif
 
 TEST_F(Prefetch, WithoutItsAgentTheProgramSaysSoAndEndsWithItsCode)
 {

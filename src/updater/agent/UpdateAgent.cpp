@@ -123,16 +123,6 @@ void TUpdateAgent::join(QLocalSocket* socket, const agentProtocol::VersionReques
 {
     const QString key = request.key();
     auto job = fJobs.find(key);
-    if (job == fJobs.end() && fRecent && fRecent->key == key &&
-        !fRecent->age.hasExpired(fTiming.reuse.count())) {
-        TRunLog::write(QStringLiteral("servicio de actualización: versión %1 de %2 recién "
-                                      "preparada")
-                           .arg(request.version, request.product));
-        send(socket, agentProtocol::result(fRecent->result));
-        socket->disconnectFromServer();
-        ++fAnswered;
-        return;
-    }
     if (job == fJobs.end()) {
         job = fJobs.insert(key, Job{request, {}, {}, std::nullopt});
         fQueue.append(key);
@@ -167,8 +157,6 @@ void TUpdateAgent::startNext()
         return;
     }
     fRunning = fQueue.takeFirst();
-    // The run may change what the last one left.
-    fRecent.reset();
     const agentProtocol::VersionRequest request = fJobs.value(fRunning).request;
     const QString key = fRunning;
     // The worker reports through queued calls: the askers are served on this thread alone.
@@ -231,10 +219,6 @@ void TUpdateAgent::onProgress(const QString& key, const agentProtocol::SplashLin
 void TUpdateAgent::onResult(const QString& key, const agentProtocol::Result& result)
 {
     const Job job = fJobs.take(key);
-    if (result.outcome == TTPExecucao::tpeOk) {
-        fRecent = Recent{key, result, QElapsedTimer()};
-        fRecent->age.start();
-    }
     TRunLog::write(QStringLiteral("servicio de actualización: versión %1 de %2: %3 (%4 %5)")
                        .arg(job.request.version, job.request.product, outcomeName(result.outcome))
                        .arg(job.askers.size())

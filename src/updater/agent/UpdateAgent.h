@@ -12,7 +12,6 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <optional>
 
 class QLocalServer;
 class QLocalSocket;
@@ -39,12 +38,8 @@ public:
         // With no request waiting or running and nobody connected for this long, idle() is
         // signalled; zero: never.
         std::chrono::milliseconds idle;
-        // A version laid out this recently, with no run of any version since, is answered at
-        // once: nobody else writes the installation, so its folder is as the run left it.
-        std::chrono::milliseconds reuse;
     };
-    static constexpr Timing defaultTiming{std::chrono::seconds(2), std::chrono::milliseconds(0),
-                                          std::chrono::seconds(60)};
+    static constexpr Timing defaultTiming{std::chrono::seconds(2), std::chrono::milliseconds(0)};
 
     explicit TUpdateAgent(Run run, Timing timing = defaultTiming, QObject* parent = nullptr);
     ~TUpdateAgent() override;
@@ -94,13 +89,6 @@ private:
     QMap<QString, Job> fJobs;
     QStringList fQueue;
     QString fRunning;
-    // The last run's version and result while they may answer later requests at once.
-    struct Recent {
-        QString key;
-        agentProtocol::Result result;
-        QElapsedTimer age;
-    };
-    std::optional<Recent> fRecent;
     QThread* fWorker = nullptr;
     QTimer fAliveTimer;
     QTimer fIdleTimer;

@@ -211,10 +211,8 @@ TEST(UpdateAgent, RequestsForTwoVersionsRunOneAfterTheOtherEachWithItsOwnAnswer)
 {
     GatedRuns runs;
     const QString name = socketName("two-versions");
-    // No answer from the last run: the first release's second asker must join the run itself.
     AgentThread agent(name, runs.run(),
-                      {std::chrono::milliseconds(50), std::chrono::milliseconds(0),
-                       std::chrono::milliseconds(0)});
+                      {std::chrono::milliseconds(50), std::chrono::milliseconds(0)});
     ASSERT_TRUE(agent.listening());
 
     std::vector<std::unique_ptr<Asker>> askers;
@@ -240,31 +238,6 @@ TEST(UpdateAgent, RequestsForTwoVersionsRunOneAfterTheOtherEachWithItsOwnAnswer)
     EXPECT_EQ(askers[2]->result->versionFolder, QStringLiteral("10.2.0.1"));
     EXPECT_EQ(askers[1]->splashes, (QStringList{QStringLiteral("descargando 10.2.0.2"),
                                                 QStringLiteral("expandiendo 10.2.0.2")}));
-}
-
-// Nobody else writes the installation: a version just laid out is answered at once, until a run
-// of any version may have changed what it left.
-TEST(UpdateAgent, AVersionJustLaidOutIsAnsweredAtOnceUntilAnotherRun)
-{
-    GatedRuns runs;
-    const QString name = socketName("recent");
-    AgentThread agent(name, runs.run());
-    ASSERT_TRUE(agent.listening());
-    runs.gate.release(10);
-    const auto ask = [&](const VersionRequest& request) {
-        std::vector<std::unique_ptr<Asker>> askers;
-        askers.push_back(std::make_unique<Asker>(name, request));
-        EXPECT_TRUE(waitUntil([&] { return allAnswered(askers); }, std::chrono::seconds(10)));
-        EXPECT_TRUE(askers[0]->result);
-        return askers[0]->result.value_or(Result{}).versionFolder;
-    };
-    EXPECT_EQ(ask(release1), QStringLiteral("10.2.0.1"));
-    EXPECT_EQ(ask(release1), QStringLiteral("10.2.0.1"));
-    EXPECT_EQ(runs.runs, 1);
-    EXPECT_EQ(ask(release2), QStringLiteral("10.2.0.2"));
-    EXPECT_EQ(ask(release1), QStringLiteral("10.2.0.1"));
-    EXPECT_EQ(runs.versions, (QStringList{QStringLiteral("10.2.0.1"), QStringLiteral("10.2.0.2"),
-                                          QStringLiteral("10.2.0.1")}));
 }
 
 TEST(UpdateAgent, ARunThatFailsAnswersWithItsReasonAndTheAgentServesTheNextRequest)
