@@ -1,6 +1,7 @@
 #include "AgentProtocol.h"
 
 #include <QJsonDocument>
+#include <QRegularExpression>
 
 namespace agentProtocol {
 namespace {
@@ -16,6 +17,14 @@ std::optional<TTPExecucao> outcomeNamed(const QString& name)
         }
     }
     return std::nullopt;
+}
+
+// Letters, digits, '.', '-' and '_', as product names and versions are; never "." or "..".
+bool isPlainName(const QString& name)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9._-]{1,64}$"));
+    return plain.match(name).hasMatch() && name != QStringLiteral(".") &&
+           name != QStringLiteral("..");
 }
 
 } // namespace
@@ -51,7 +60,9 @@ std::optional<VersionRequest> readRequest(const QJsonObject& message)
     VersionRequest request{message.value(QStringLiteral("product")).toString(),
                            message.value(QStringLiteral("version")).toString(),
                            message.value(QStringLiteral("schema")).toString()};
-    if (request.product.isEmpty() || request.version.isEmpty()) {
+    // Both become part of the update service's address and of the version folder's name: any
+    // user may ask, so only plain names are taken.
+    if (!isPlainName(request.product) || !isPlainName(request.version)) {
         return std::nullopt;
     }
     return request;

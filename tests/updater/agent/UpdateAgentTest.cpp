@@ -253,19 +253,31 @@ TEST(UpdateAgent, ARunThatFailsAnswersWithItsReasonAndTheAgentServesTheNextReque
     });
     ASSERT_TRUE(agent.listening());
 
-    // A line that is no request is dropped without an answer.
-    QLocalSocket garbage;
-    garbage.connectToServer(name);
-    ASSERT_TRUE(garbage.waitForConnected(5000));
-    garbage.write("{\"request\":\"delete everything\"}\n");
-    garbage.flush();
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            garbage.waitForReadyRead(20);
-            return garbage.state() != QLocalSocket::ConnectedState;
-        },
-        std::chrono::seconds(10)));
-    EXPECT_TRUE(garbage.readAll().isEmpty());
+    // A line that is no request, or names what is no plain product or version (both go into
+    // the service's address and the folder's name), is dropped without an answer or a run.
+    for (const QByteArray& line :
+         {QByteArray("{\"request\":\"delete everything\"}\n"), QByteArray("not json\n"),
+          agentProtocol::line(agentProtocol::request(
+              {QStringLiteral("../../admin"), QStringLiteral("10.2.0.1"), QString()})),
+          agentProtocol::line(
+              agentProtocol::request({QStringLiteral("BREVANT"), QStringLiteral(".."), QString()})),
+          agentProtocol::line(agentProtocol::request(
+              {QStringLiteral("BREVANT"), QStringLiteral("10.2.0.1?x=1"), QString()}))}) {
+        QLocalSocket garbage;
+        garbage.connectToServer(name);
+        ASSERT_TRUE(garbage.waitForConnected(5000));
+        garbage.write(line);
+        garbage.flush();
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                garbage.waitForReadyRead(20);
+                return garbage.state() != QLocalSocket::ConnectedState;
+            },
+            std::chrono::seconds(10)))
+            << line.toStdString();
+        EXPECT_TRUE(garbage.readAll().isEmpty()) << line.toStdString();
+    }
+    EXPECT_EQ(runs, 0);
 
     std::vector<std::unique_ptr<Asker>> first;
     first.push_back(std::make_unique<Asker>(name, release1));
