@@ -122,14 +122,16 @@ protected:
         auto agent = std::make_unique<QProcess>();
         agent->setProcessChannelMode(QProcess::MergedChannels);
         agent->start(sharedUpdater(), {agentOption});
+        QString output;
         EXPECT_TRUE(waitUntil(
             [&] {
                 agent->waitForReadyRead(50);
-                fAgentOutput += QString::fromUtf8(agent->readAll());
-                return fAgentOutput.contains(QStringLiteral("a la escucha"));
+                output += QString::fromUtf8(agent->readAll());
+                return output.contains(QStringLiteral("a la escucha"));
             },
             30s))
-            << fAgentOutput.toStdString();
+            << output.toStdString();
+        fAgentOutput += output;
         return agent;
     }
 

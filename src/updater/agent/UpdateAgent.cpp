@@ -3,6 +3,7 @@
 #include "platform/LocalPeer.h"
 #include "shared/RunLog.h"
 
+#include <QDeadlineTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QThread>
@@ -11,6 +12,9 @@ namespace {
 
 // Lines kept for an asker who joins a run late.
 constexpr qsizetype keptLines = 100;
+// How long a name that another agent held is tried again, and how often.
+constexpr std::chrono::seconds listenWait{10};
+constexpr unsigned long listenPauseMs = 200;
 
 } // namespace
 
@@ -42,15 +46,34 @@ bool TUpdateAgent::listen(const QString& name, QString& why)
     // The programs of every user of the machine ask; what they may ask for is only ever laid
     // out from the machine's own update service.
     fServer->setSocketOptions(QLocalServer::WorldAccessOption);
-    if (!fServer->listen(name)) {
-        // A socket file left by an agent that was killed is no other agent: it is replaced.
-        if (fServer->serverError() != QAbstractSocket::AddressInUseError ||
-            !QLocalServer::removeServer(name) || !fServer->listen(name)) {
+    // An agent that was just killed may hold its name for a moment (Windows keeps a pipe until
+    // the system has closed the dead process's handles; elsewhere its socket file stays).
+    const QDeadlineTimer deadline(listenWait);
+    for (;;) {
+        // Qt would put a socket open to everyone in the place of another agent's.
+        QLocalSocket probe;
+        probe.connectToServer(name);
+        if (probe.waitForConnected(500)) {
+            why = QStringLiteral("otro servicio de actualización escucha ya en ") + name;
+            return false;
+        }
+        if (fServer->listen(name)) {
+            return startServing(why);
+        }
+        if (fServer->serverError() != QAbstractSocket::AddressInUseError) {
             why = fServer->errorString();
             return false;
         }
+#ifndef _WIN32
+        // Nobody answers there: a socket file left by an agent that ended.
+        QLocalServer::removeServer(name);
+#endif
+        if (deadline.hasExpired()) {
+            why = fServer->errorString();
+            return false;
+        }
+        QThread::msleep(listenPauseMs);
     }
-    return startServing(why);
 }
 
 bool TUpdateAgent::listenOn(qintptr descriptor, QString& why)

@@ -28,13 +28,13 @@ TRetornoExecucao TAgentClient::requestVersion(const agentProtocol::VersionReques
 {
     agentProtocol::Result result;
     QString why;
-    Ending ending = ask(request, result, why);
+    Ending ending = ask(request, fLimits.connect, result, why);
     if (ending == Ending::Lost) {
         TRunLog::write(QStringLiteral("servicio de actualización: ") + why);
         TfSplashWindow::ShowSplash(QStringLiteral("el servicio de actualización se reinició; "
                                                   "continuando..."),
                                    true, 0, 0);
-        ending = ask(request, result, why);
+        ending = ask(request, fLimits.restart, result, why);
     }
     TRetornoExecucao outcome;
     if (ending != Ending::Answered) {
@@ -45,10 +45,11 @@ TRetornoExecucao TAgentClient::requestVersion(const agentProtocol::VersionReques
 }
 
 TAgentClient::Ending TAgentClient::ask(const agentProtocol::VersionRequest& request,
+                                       std::chrono::milliseconds connectLimit,
                                        agentProtocol::Result& result, QString& why)
 {
     QLocalSocket socket;
-    if (const Ending refused = connect(socket, why); refused != Ending::Answered) {
+    if (const Ending refused = connect(socket, connectLimit, why); refused != Ending::Answered) {
         return refused;
     }
     socket.write(agentProtocol::line(agentProtocol::request(request)));
@@ -57,11 +58,12 @@ TAgentClient::Ending TAgentClient::ask(const agentProtocol::VersionRequest& requ
     return readAnswers(socket, result, why);
 }
 
-TAgentClient::Ending TAgentClient::connect(QLocalSocket& socket, QString& why)
+TAgentClient::Ending TAgentClient::connect(QLocalSocket& socket, std::chrono::milliseconds limit,
+                                           QString& why)
 {
     // A socket the system starts the agent for accepts at once; an agent that starts by itself
     // or restarts may need a moment before it listens.
-    const QDeadlineTimer deadline(fLimits.connect);
+    const QDeadlineTimer deadline(limit);
     for (;;) {
         socket.connectToServer(fSocketName);
         if (socket.waitForConnected(static_cast<int>(qMax<qint64>(deadline.remainingTime(), 0)))) {

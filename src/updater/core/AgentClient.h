@@ -21,8 +21,12 @@ public:
         // The agent says it lives every few seconds while it works; this long without a line
         // it counts as hung.
         std::chrono::milliseconds silence;
+        // How long an agent that went away may take to be back: the system restarts it, and a
+        // killed agent's pipe on Windows can keep its name for a while.
+        std::chrono::milliseconds restart;
     };
-    static constexpr Limits defaultLimits{std::chrono::seconds(10), std::chrono::seconds(30)};
+    static constexpr Limits defaultLimits{std::chrono::seconds(10), std::chrono::seconds(30),
+                                          std::chrono::seconds(60)};
 
     explicit TAgentClient(QString socketName, Limits limits = defaultLimits);
 
@@ -33,9 +37,9 @@ public:
 private:
     enum class Ending { Answered, Unreachable, Lost, Silent };
 
-    Ending ask(const agentProtocol::VersionRequest& request, agentProtocol::Result& result,
-               QString& why);
-    Ending connect(QLocalSocket& socket, QString& why);
+    Ending ask(const agentProtocol::VersionRequest& request, std::chrono::milliseconds connectLimit,
+               agentProtocol::Result& result, QString& why);
+    Ending connect(QLocalSocket& socket, std::chrono::milliseconds limit, QString& why);
     Ending readAnswers(QLocalSocket& socket, agentProtocol::Result& result, QString& why);
 
     QString fSocketName;

@@ -296,6 +296,18 @@ TEST(UpdateAgent, ARunThatFailsAnswersWithItsReasonAndTheAgentServesTheNextReque
     EXPECT_EQ(second[0]->result->outcome, TTPExecucao::tpeOk);
 }
 
+TEST(UpdateAgent, ASecondAgentOnTheSameNameGivesWayToTheOneThatAnswers)
+{
+    GatedRuns runs;
+    const QString name = socketName("taken");
+    AgentThread first(name, runs.run());
+    ASSERT_TRUE(first.listening());
+    TUpdateAgent second(runs.run());
+    QString why;
+    EXPECT_FALSE(second.listen(name, why));
+    EXPECT_EQ(why, QStringLiteral("otro servicio de actualización escucha ya en ") + name);
+}
+
 // The client's side: the splash shows the agent's lines, and every way the agent can fail the
 // user ends in a bounded time with a text that says which.
 TEST(AgentClient, ShowsTheAgentsProgressAndAnswersWithTheVersionFolder)
@@ -376,7 +388,8 @@ TEST(AgentClient, EndsInBoundedTimeWithTheReasonWhenTheAgentFails)
     const QByteArray ok = agentProtocol::line(
         agentProtocol::result({TTPExecucao::tpeOk, QString(), QStringLiteral("10.2.0.1")}));
     const TAgentClient::Limits limits{std::chrono::milliseconds(600),
-                                      std::chrono::milliseconds(2000)};
+                                      std::chrono::milliseconds(2000),
+                                      std::chrono::milliseconds(600)};
     struct Case {
         const char* what;
         int dropped;
