@@ -7,6 +7,9 @@
 #include "shared/LaunchIdentity.h"
 
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStringList>
 #include <chrono>
 #include <string>
@@ -18,6 +21,15 @@ inline const std::vector<std::string> shortcutArguments{"/LOGONDATABASE=STANDIN"
 inline const QStringList releaseFiles{QStringLiteral("APP/brevant.exe"),
                                       QStringLiteral("APP/lib/reportes.dll"),
                                       QStringLiteral("APP/LEEME.txt")};
+
+// Bytes no compression or chance match makes small, the same for a seed in every run.
+inline QByteArray randomBytes(qsizetype size, quint32 seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator(seed).fillRange(reinterpret_cast<quint32*>(bytes.data()),
+                                     size / static_cast<qsizetype>(sizeof(quint32)));
+    return bytes;
+}
 
 // Each expected line starts a line of `lines`, in this order.
 inline void expectInOrder(const QStringList& lines, const QStringList& starts)
@@ -110,6 +122,22 @@ protected:
             }
         }
         return served;
+    }
+
+    // The local store passes SQLite's own check, read without writing it.
+    void expectStoreWhole() const
+    {
+        const QString checker = QStringLiteral("integrity");
+        {
+            QSqlDatabase store = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), checker);
+            store.setDatabaseName(fRoot + QStringLiteral("boot/shared/Voltari.db3"));
+            store.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+            ASSERT_TRUE(store.open());
+            QSqlQuery check(store);
+            ASSERT_TRUE(check.exec(QStringLiteral("PRAGMA integrity_check")) && check.next());
+            EXPECT_EQ(check.value(0).toString(), QStringLiteral("ok"));
+        }
+        QSqlDatabase::removeDatabase(checker);
     }
 
     // The installed updater with a few bytes more: a program that runs like it and can be told

@@ -101,9 +101,7 @@ TEST_F(EndToEnd, AClientReplacedInTheRepositoryIsFetchedAgainAndNeverRun)
 
 TEST_F(EndToEnd, AnUpdaterKilledMidDownloadFetchesOnlyTheRestOnTheNextStart)
 {
-    QByteArray data(32 * 1024 * 1024, Qt::Uninitialized);
-    QRandomGenerator(15).fillRange(reinterpret_cast<quint32*>(data.data()),
-                                   data.size() / static_cast<qsizetype>(sizeof(quint32)));
+    const QByteArray data = randomBytes(32 * 1024 * 1024, 15);
     const QString fileUri = QStringLiteral("APP/limited/datos.bin");
     addToRelease(fileUri, data);
     publish();

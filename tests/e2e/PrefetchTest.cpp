@@ -102,6 +102,19 @@ protected:
         return fRoot + QStringLiteral("boot/shared/") + updaterExeName;
     }
 
+    // Prefetches released at once, each in a login session of its own.
+    std::vector<std::unique_ptr<QProcess>> startSessions(int count) const
+    {
+        const QString sessions = QString::fromStdString(makeTestFolder("sessions").string());
+        std::vector<std::unique_ptr<QProcess>> launchers;
+        for (int session = 0; session < count; ++session) {
+            launchers.push_back(std::make_unique<QProcess>());
+            startWithoutDisplay(*launchers.back(), QStringList{prefetchOption} + shortcut(),
+                                sessions + QStringLiteral("/%1").arg(session));
+        }
+        return launchers;
+    }
+
     // The programs of the workstation's users ask the installation's update agent from now on.
     void giveTheInstallationToAnAgent()
     {
@@ -189,20 +202,12 @@ TEST_F(Prefetch, WithoutADisplayItLaysOutTheReleaseAndTheNextStartDownloadsNothi
 // the release laid out by the first; the store they all wrote stays whole.
 TEST_F(Prefetch, SessionsAtOnceDownloadEachArtefactOnceBetweenThem)
 {
-    QByteArray data(8 * 1024 * 1024, Qt::Uninitialized);
-    QRandomGenerator(29).fillRange(reinterpret_cast<quint32*>(data.data()),
-                                   data.size() / static_cast<qsizetype>(sizeof(quint32)));
+    const QByteArray data = randomBytes(8 * 1024 * 1024, 29);
     // A name of its own: the site's log, which other cases count in, holds every case's fetches.
     addToRelease(QStringLiteral("APP/limited/sesiones.bin"), data);
     publish();
 
-    const QString sessions = QString::fromStdString(makeTestFolder("sessions").string());
-    std::vector<std::unique_ptr<QProcess>> launchers;
-    for (int session = 0; session < 8; ++session) {
-        launchers.push_back(std::make_unique<QProcess>());
-        startWithoutDisplay(*launchers.back(), QStringList{prefetchOption} + shortcut(),
-                            sessions + QStringLiteral("/%1").arg(session));
-    }
+    const std::vector<std::unique_ptr<QProcess>> launchers = startSessions(8);
     QStringList outputs;
     int waited = 0;
     for (const auto& launcher : launchers) {
@@ -218,37 +223,20 @@ TEST_F(Prefetch, SessionsAtOnceDownloadEachArtefactOnceBetweenThem)
     expectReleaseLaidOut();
     EXPECT_EQ(artefactRequests(), std::vector<std::size_t>(releaseFiles.size(), 1));
 
-    const QString checker = QStringLiteral("integrity");
-    {
-        QSqlDatabase store = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), checker);
-        store.setDatabaseName(fRoot + QStringLiteral("boot/shared/Voltari.db3"));
-        ASSERT_TRUE(store.open());
-        QSqlQuery check(store);
-        ASSERT_TRUE(check.exec(QStringLiteral("PRAGMA integrity_check")) && check.next());
-        EXPECT_EQ(check.value(0).toString(), QStringLiteral("ok"));
-    }
-    QSqlDatabase::removeDatabase(checker);
+    expectStoreWhole();
 }
 
 // With the installation given to the machine's update agent, the sessions ask it: it downloads
 // each artefact once for all of them and answers each with the version folder.
 TEST_F(Prefetch, SessionsAtOnceThroughTheAgentShareItsOneDownload)
 {
-    QByteArray data(8 * 1024 * 1024, Qt::Uninitialized);
-    QRandomGenerator(31).fillRange(reinterpret_cast<quint32*>(data.data()),
-                                   data.size() / static_cast<qsizetype>(sizeof(quint32)));
+    const QByteArray data = randomBytes(8 * 1024 * 1024, 31);
     addToRelease(QStringLiteral("APP/limited/agente-sesiones.bin"), data);
     publish();
     giveTheInstallationToAnAgent();
     const std::unique_ptr<QProcess> agent = startAgent();
 
-    const QString sessions = QString::fromStdString(makeTestFolder("sessions").string());
-    std::vector<std::unique_ptr<QProcess>> launchers;
-    for (int session = 0; session < 8; ++session) {
-        launchers.push_back(std::make_unique<QProcess>());
-        startWithoutDisplay(*launchers.back(), QStringList{prefetchOption} + shortcut(),
-                            sessions + QStringLiteral("/%1").arg(session));
-    }
+    const std::vector<std::unique_ptr<QProcess>> launchers = startSessions(8);
     for (const auto& launcher : launchers) {
         const Run run = ended(*launcher);
         const QString output = run.output.join(u'\n');
@@ -276,9 +264,7 @@ TEST_F(Prefetch, SessionsAtOnceThroughTheAgentShareItsOneDownload)
 // new one, which takes the download up where it stopped.
 TEST_F(Prefetch, AnAgentKilledMidDownloadIsAskedAgainOnceTheSystemRestartsIt)
 {
-    QByteArray data(32 * 1024 * 1024, Qt::Uninitialized);
-    QRandomGenerator(37).fillRange(reinterpret_cast<quint32*>(data.data()),
-                                   data.size() / static_cast<qsizetype>(sizeof(quint32)));
+    const QByteArray data = randomBytes(32 * 1024 * 1024, 37);
     const QString fileUri = QStringLiteral("APP/limited/agente.bin");
     addToRelease(fileUri, data);
     publish();

@@ -134,6 +134,17 @@ protected:
         fStartedThrough = startedAs(member);
     }
 
+    // What setpriv takes to run a program as `member`, for a QProcess of setpriv.
+    QStringList setprivArguments(uid_t member) const
+    {
+        QStringList arguments;
+        const std::vector<std::string> through = startedAs(member);
+        for (auto it = through.begin() + 1; it != through.end(); ++it) {
+            arguments << QString::fromStdString(*it);
+        }
+        return arguments;
+    }
+
     std::vector<std::string> startedAs(uid_t member) const
     {
         return {fSetpriv.toStdString(),
@@ -397,12 +408,9 @@ protected:
               QStringLiteral("cp /bin/sh \"$0.x\" && mv -f \"$0.x\" \"$0\""),
               QStringLiteral("rm -f \"$0\"")}) {
             QProcess shell;
-            std::vector<std::string> through = startedAs(member);
-            QStringList arguments;
-            for (auto it = through.begin() + 1; it != through.end(); ++it) {
-                arguments << QString::fromStdString(*it);
-            }
-            arguments << QStringLiteral("/bin/sh") << QStringLiteral("-c") << attack << target;
+            const QStringList arguments =
+                setprivArguments(member) +
+                QStringList{QStringLiteral("/bin/sh"), QStringLiteral("-c"), attack, target};
             shell.start(fSetpriv, arguments);
             ASSERT_TRUE(shell.waitForFinished(10'000));
             EXPECT_NE(shell.exitCode(), 0)
@@ -451,11 +459,7 @@ protected:
         }
         prefetch->setProcessEnvironment(environment);
         prefetch->setProcessChannelMode(QProcess::MergedChannels);
-        QStringList arguments;
-        const std::vector<std::string> through = startedAs(account);
-        for (auto it = through.begin() + 1; it != through.end(); ++it) {
-            arguments << QString::fromStdString(*it);
-        }
+        QStringList arguments = setprivArguments(account);
         arguments << fRoot + launcherExeName << prefetchOption
                   << QStringLiteral("/LOGONDATABASE=STANDIN") << QStringLiteral("/SCHEMA=EMPRESA1");
         prefetch->start(fSetpriv, arguments);
@@ -473,21 +477,6 @@ protected:
             count += line.section(u' ', 0, 0).endsWith(path) ? 1 : 0;
         }
         return count;
-    }
-
-    void expectStoreWhole() const
-    {
-        const QString checker = QStringLiteral("integrity");
-        {
-            QSqlDatabase store = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), checker);
-            store.setDatabaseName(storeFile());
-            store.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-            ASSERT_TRUE(store.open());
-            QSqlQuery check(store);
-            ASSERT_TRUE(check.exec(QStringLiteral("PRAGMA integrity_check")) && check.next());
-            EXPECT_EQ(check.value(0).toString(), QStringLiteral("ok"));
-        }
-        QSqlDatabase::removeDatabase(checker);
     }
 
     uid_t fAgent = 0;
@@ -548,9 +537,7 @@ TEST_F(AgentInstallation, TheAgentAloneWritesTheRootAndNoMemberCanChangeWhatOthe
 // version folder and the store stay whole. VOLTARI_E2E_ROUND_USERS sets how many (8).
 TEST_F(AgentInstallation, MembersReleasedAtOnceShareOneDownloadAndAllEndWell)
 {
-    QByteArray data(8 * 1024 * 1024, Qt::Uninitialized);
-    QRandomGenerator(41).fillRange(reinterpret_cast<quint32*>(data.data()),
-                                   data.size() / static_cast<qsizetype>(sizeof(quint32)));
+    const QByteArray data = randomBytes(8 * 1024 * 1024, 41);
     const QString big = QStringLiteral("APP/limited/ronda.bin");
     addToRelease(big, data);
     const qint64 logStart = QFileInfo(fSiteLog).size();

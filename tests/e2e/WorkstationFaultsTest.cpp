@@ -23,14 +23,6 @@ using namespace std::chrono_literals;
 
 const QString programBoxTitle = QStringLiteral("Voltari.bootstrap");
 
-QByteArray randomBytes(qsizetype size, quint32 seed)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator(seed).fillRange(reinterpret_cast<quint32*>(bytes.data()),
-                                     size / static_cast<qsizetype>(sizeof(quint32)));
-    return bytes;
-}
-
 // Files under a folder, relative to it, sorted.
 QStringList filesUnder(const QString& folder)
 {
