@@ -1,11 +1,13 @@
 #include "AdoptedProcesses.h"
 #include "EndToEnd.h"
+#include "ProgramBoxes.h"
 #include "QtPrinting.h"
 #include "RunningProgram.h"
 #include "TestFiles.h"
 #include "TestSandbox.h"
 #include "Waiting.h"
 #include "shared/AppInstances.h"
+#include "shared/InstanceQueries.h"
 #include "shared/LaunchIdentity.h"
 
 #include <QDir>
@@ -532,7 +534,7 @@ TEST_F(AgentInstallation, TheAgentAloneWritesTheRootAndNoMemberCanChangeWhatOthe
     }
 }
 
-// Members released at once after a release was published, unattended and one of them with the
+// Members released at once after a release was published, unattended and four of them with the
 // dialog: each ends well, the agent downloads each artefact once for all of them, and the
 // version folder and the store stay whole. VOLTARI_E2E_ROUND_USERS sets how many (8).
 TEST_F(AgentInstallation, MembersReleasedAtOnceShareOneDownloadAndAllEndWell)
@@ -548,26 +550,91 @@ TEST_F(AgentInstallation, MembersReleasedAtOnceShareOneDownloadAndAllEndWell)
     bool isNumber = false;
     const int wanted = qEnvironmentVariableIntValue("VOLTARI_E2E_ROUND_USERS", &isNumber);
     const int count = isNumber && wanted > 0 ? wanted : 8;
+    constexpr int moreDialogs = 3;
     std::vector<uid_t> members;
-    for (unsigned id = 59999; id >= 50000 && static_cast<int>(members.size()) < count; --id) {
+    for (unsigned id = 59999; id >= 50000 && static_cast<int>(members.size()) < count + moreDialogs;
+         --id) {
         if (::getpwuid(id) == nullptr && id != fAgent && id != fSecondMember) {
             members.push_back(id);
         }
     }
-    ASSERT_EQ(static_cast<int>(members.size()), count);
+    ASSERT_EQ(static_cast<int>(members.size()), count + moreDialogs);
+    const std::vector<uid_t> atDesks(members.end() - moreDialogs, members.end());
+    members.resize(static_cast<std::size_t>(count));
+
     runAs(nobody);
     auto launcher = launch(shortcutArguments);
+    // Three more start with the dialog at desks of their own, as the first does.
+    std::vector<std::unique_ptr<RunningProgram>> deskLaunchers;
+    std::vector<QString> deskRuntimes;
+    for (const uid_t member : atDesks) {
+        std::vector<std::string> environment;
+        for (const QString& entry : profileFor(member)) {
+            environment.push_back(entry.toStdString());
+            if (entry.startsWith(QStringLiteral("XDG_RUNTIME_DIR="))) {
+                deskRuntimes.push_back(entry.section(u'=', 1));
+            }
+        }
+        std::vector<std::string> command;
+        for (const QString& argument : setprivArguments(member)) {
+            command.push_back(argument.toStdString());
+        }
+        command.push_back((fRoot + launcherExeName).toStdString());
+        command.insert(command.end(), shortcutArguments.begin(), shortcutArguments.end());
+        deskLaunchers.push_back(
+            std::make_unique<RunningProgram>(fSetpriv.toStdString(), command, environment));
+    }
     std::vector<std::unique_ptr<QProcess>> prefetches;
     for (const uid_t member : members) {
         prefetches.push_back(startPrefetchAs(member));
     }
     EXPECT_EQ(launcher->waitForExit(30s), 0);
-    const platform::ProcessId updater = confirmSelection();
+    // Four dialogs share one display here, each at its own desk in the field: which of them has
+    // the focus is not this case's question.
+    const platform::ProcessId updater = waitForRegistered(updaterExeName);
+    const platform::WindowHandle ownDialog = waitForWindow(updater, selectionTitle);
+    ASSERT_NE(ownDialog, 0u) << "the updater showed no selection dialog";
+    press(ownDialog, QStringLiteral("Return"));
+    const QByteArray releasedClient = readTestFile(fRelease + QStringLiteral("/APP/brevant.exe"));
+    std::vector<platform::ProcessId> deskClients;
+    for (const QString& runtime : deskRuntimes) {
+        // Read once the member's programs made their registry (a file root made there first
+        // would be root's).
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return !QDir(runtime).entryList({QStringLiteral("*.guard")}, QDir::Files).isEmpty();
+            },
+            30s));
+        const TAppInstances registry(appInstanceId, runtime);
+        const auto registeredAs = [&](const QString& exeName) {
+            platform::ProcessId found = 0;
+            waitUntil(
+                [&] {
+                    for (const platform::ProcessId pid : registry.ProcessIDs()) {
+                        if (processNameFromPid(pid).compare(exeName, Qt::CaseInsensitive) == 0) {
+                            found = pid;
+                        }
+                    }
+                    return found != 0;
+                },
+                30s);
+            return found;
+        };
+        const platform::WindowHandle dialog =
+            waitForWindow(registeredAs(updaterExeName), selectionTitle);
+        ASSERT_NE(dialog, 0u) << "a member's updater showed no selection dialog";
+        press(dialog, QStringLiteral("Return"));
+        const platform::ProcessId deskClient = registeredAs(brevantExeName);
+        ASSERT_NE(deskClient, 0u) << whatTheyWrote();
+        deskClients.push_back(deskClient);
+        EXPECT_NE(waitForWindow(deskClient, QStringLiteral("Imbriq ERP")), 0u);
+        EXPECT_EQ(runningProgram(deskClient), releasedClient);
+    }
     const platform::ProcessId client = waitForClient();
     ASSERT_NE(client, 0u) << whatTheyWrote();
     EXPECT_EQ(adopted::waitForExit(updater, 30s), 0);
     expectClientOfTheVersionFolder(client);
-    EXPECT_EQ(runningProgram(client), readTestFile(fRelease + QStringLiteral("/APP/brevant.exe")));
+    EXPECT_EQ(runningProgram(client), releasedClient);
     for (const auto& prefetch : prefetches) {
         ASSERT_TRUE(prefetch->waitForFinished(90'000));
         const QString output = QString::fromUtf8(prefetch->readAll());
@@ -576,13 +643,17 @@ TEST_F(AgentInstallation, MembersReleasedAtOnceShareOneDownloadAndAllEndWell)
             << output.toStdString();
     }
     adopted::end(client);
+    for (const platform::ProcessId deskClient : deskClients) {
+        killProcess(deskClient);
+    }
     expectReleaseLaidOut();
     EXPECT_EQ(readTestFile(versionFolder() + QStringLiteral("/ronda.bin")), data);
     for (const QString& fileUri : releaseFiles + QStringList{big}) {
         EXPECT_EQ(servedCount(fileUri, logStart), 1u) << fileUri.toStdString();
     }
     expectStoreWhole();
-    EXPECT_EQ(agentOutput().count(QStringLiteral("pide la versión ") + empresaVersion), count + 1)
+    EXPECT_EQ(agentOutput().count(QStringLiteral("pide la versión ") + empresaVersion),
+              count + 1 + moreDialogs)
         << fAgentOutput.toStdString();
     expectWritableByTheAgentAlone();
 }
