@@ -1,6 +1,7 @@
 #include "AdoptedProcesses.h"
 #include "EndToEnd.h"
 #include "QtPrinting.h"
+#include "RunningProgram.h"
 #include "TestFiles.h"
 #include "TestSandbox.h"
 #include "Waiting.h"
@@ -264,6 +265,11 @@ TEST_F(Prefetch, SessionsAtOnceThroughTheAgentShareItsOneDownload)
 // new one, which takes the download up where it stopped.
 TEST_F(Prefetch, AnAgentKilledMidDownloadIsAskedAgainOnceTheSystemRestartsIt)
 {
+    if (runsUnderWine()) {
+        GTEST_SKIP() << "Wine keeps a killed program's pipe for a while: the asking program's new "
+                        "connection can land on it and hear nothing (it then ends with the "
+                        "silence text after 30 s)";
+    }
     const QByteArray data = randomBytes(32 * 1024 * 1024, 37);
     const QString fileUri = QStringLiteral("APP/limited/agente.bin");
     addToRelease(fileUri, data);

@@ -51,11 +51,20 @@ std::vector<std::string> reportLines(const std::filesystem::path& file, const st
     return lines;
 }
 
-std::vector<std::string> withoutEntriesWineAdds(std::vector<std::string> entries)
+bool runsUnderWine()
 {
 #ifdef _WIN32
     const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    if (ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr) {
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+#else
+    return false;
+#endif
+}
+
+std::vector<std::string> withoutEntriesWineAdds(std::vector<std::string> entries)
+{
+#ifdef _WIN32
+    if (runsUnderWine()) {
         std::erase_if(entries, [](const std::string& entry) {
             return entry.starts_with("WINE") || entry.starts_with("SystemDrive=") ||
                    entry.starts_with("SystemRoot=");

@@ -44,6 +44,9 @@ int runToEnd(const std::string& program, const std::vector<std::string>& argumen
 // The lines of the file a helper program reported to that begin with `prefix`, without it.
 std::vector<std::string> reportLines(const std::filesystem::path& file, const std::string& prefix);
 
+// Whether this program runs under Wine rather than Windows.
+bool runsUnderWine();
+
 // The environment entries a started program reported, without those Wine puts into every
 // program's environment (WINE..., SystemDrive, SystemRoot) whatever it was started with. Windows
 // and Linux hand the environment over unchanged, so elsewhere nothing is left out.
