@@ -15,7 +15,7 @@
 
 // Each key is an INI file: "Software\Vendor\Product" of the user's store is
 // $XDG_CONFIG_HOME/Vendor/Product.ini, of the machine's store the same name under the first
-// folder of $XDG_CONFIG_DIRS.
+// folder of $XDG_CONFIG_DIRS that holds it (written under the first folder).
 namespace platform::registry {
 namespace {
 
@@ -67,6 +67,35 @@ fs::path keyFile(Hive hive, const std::string& keyPath)
         file /= parts[i];
     }
     return file / (parts.back() + ".ini");
+}
+
+// The file a read of the key uses: for the machine's store the first folder of
+// $XDG_CONFIG_DIRS that holds the key, as desktop sessions put folders of their own before
+// /etc/xdg; writes go to the first folder.
+fs::path keyFileToRead(Hive hive, const std::string& keyPath)
+{
+    const fs::path first = keyFile(hive, keyPath);
+    if (hive != Hive::LocalMachine || fs::exists(first)) {
+        return first;
+    }
+    const fs::path relative = first.lexically_relative(hiveFolder(hive));
+    std::string dirs = environmentValue("XDG_CONFIG_DIRS");
+    if (dirs.empty()) {
+        dirs = "/etc/xdg";
+    }
+    std::size_t start = 0;
+    while (start <= dirs.size()) {
+        std::size_t end = dirs.find(':', start);
+        if (end == std::string::npos) {
+            end = dirs.size();
+        }
+        const std::string folder = dirs.substr(start, end - start);
+        if (folder.starts_with('/') && fs::exists(fs::path(folder) / relative)) {
+            return fs::path(folder) / relative;
+        }
+        start = end + 1;
+    }
+    return first;
 }
 
 std::string sectionName(const fs::path& file)
@@ -186,7 +215,7 @@ void writeAllOrThrow(const fs::path& path, const std::string& text)
 std::optional<std::string> readString(Hive hive, const std::string& keyPath,
                                       const std::string& valueName)
 {
-    const fs::path file = keyFile(hive, keyPath);
+    const fs::path file = keyFileToRead(hive, keyPath);
     const KeyLock key(hive, file, LOCK_SH);
     if (key.isOpen()) {
         return valueOf(key.entries(), valueName);
@@ -239,7 +268,7 @@ void writeString(Hive hive, const std::string& keyPath, const std::string& value
 
 bool keyExists(Hive hive, const std::string& keyPath)
 {
-    return fs::exists(keyFile(hive, keyPath));
+    return fs::exists(keyFileToRead(hive, keyPath));
 }
 
 } // namespace platform::registry

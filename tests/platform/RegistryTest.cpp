@@ -225,6 +225,27 @@ TEST(Registry, AMachineStoreThatCannotBeWrittenIsSkippedSilently)
     EXPECT_FALSE(registry::keyExists(Hive::LocalMachine, key));
 }
 
+// Desktop sessions put folders of their own before /etc/xdg, where the package writes.
+TEST(Registry, TheMachineStoreIsReadFromTheFirstConfigFolderThatHoldsIt)
+{
+    const std::filesystem::path folder = makeTestFolder("config-dirs");
+    const std::filesystem::path session = folder / "session";
+    const std::filesystem::path system = folder / "system";
+    const std::filesystem::path other = folder / "other";
+    for (const std::filesystem::path& dirs : {system, other}) {
+        std::filesystem::create_directories(dirs / "Imbriq S.A.");
+        std::ofstream(dirs / "Imbriq S.A." / "Imbriq ERP.ini")
+            << "[Imbriq ERP]\nAgenteActualizacion=" << dirs.filename().string() << "\n";
+    }
+    ::setenv("XDG_CONFIG_DIRS",
+             (session.string() + ":relative:" + system.string() + ":" + other.string()).c_str(), 1);
+
+    EXPECT_TRUE(registry::keyExists(Hive::LocalMachine, key));
+    EXPECT_EQ(registry::readString(Hive::LocalMachine, key, "AgenteActualizacion"), "system");
+    EXPECT_FALSE(std::filesystem::exists(session / "Imbriq S.A." / "Imbriq ERP.ini"))
+        << "a read made the key in a folder that did not hold it";
+}
+
 TEST(Registry, UserStoreIsAnIniFileUnderTheConfigFolder)
 {
     registry::writeString(Hive::CurrentUser, key, "BaseDados", "ERP");
