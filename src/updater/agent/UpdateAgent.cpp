@@ -39,6 +39,11 @@ TUpdateAgent::~TUpdateAgent()
     if (fWorker != nullptr) {
         fWorker->wait();
     }
+    // The server deletes the askers' sockets, whose ends would reach this half-destroyed agent.
+    for (QLocalSocket* socket : fAskers.keys()) {
+        QObject::disconnect(socket, nullptr, this, nullptr);
+    }
+    fServer.reset();
 }
 
 bool TUpdateAgent::listen(const QString& name, QString& why)
