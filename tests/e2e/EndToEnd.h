@@ -22,12 +22,13 @@ inline const QStringList releaseFiles{QStringLiteral("APP/brevant.exe"),
                                       QStringLiteral("APP/lib/reportes.dll"),
                                       QStringLiteral("APP/LEEME.txt")};
 
-// Bytes no compression or chance match makes small, the same for a seed in every run.
-inline QByteArray randomBytes(qsizetype size, quint32 seed)
+// Pseudo-random bytes that no compression shrinks; each stream number gives the same bytes in
+// every run, so a failure can be repeated.
+inline QByteArray randomBytes(qsizetype size, quint32 stream)
 {
     QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator(seed).fillRange(reinterpret_cast<quint32*>(bytes.data()),
-                                     size / static_cast<qsizetype>(sizeof(quint32)));
+    QRandomGenerator(stream).fillRange(reinterpret_cast<quint32*>(bytes.data()),
+                                       size / static_cast<qsizetype>(sizeof(quint32)));
     return bytes;
 }
 

@@ -21,6 +21,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 #include <filesystem>
+#include <functional>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -205,6 +206,18 @@ protected:
         EXPECT_FALSE(QFileInfo::exists(versionFolder()));
     }
 
+    // Every entry under the root, links as themselves.
+    void forEachInRoot(const std::function<void(const QString&, const struct stat&)>& check) const
+    {
+        QDirIterator it(fRoot,
+                        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            check(path, statusOf(path));
+        }
+    }
+
     QString storeFile() const { return fRoot + QStringLiteral("boot/shared/Voltari.db3"); }
 
     gid_t fGroup = 0;
@@ -231,12 +244,7 @@ protected:
     // at the top) is the group's to replace.
     void expectSharedWithTheGroup() const
     {
-        QDirIterator it(fRoot,
-                        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            const struct stat info = statusOf(path);
+        forEachInRoot([&](const QString& path, const struct stat& info) {
             EXPECT_EQ(info.st_gid, fGroup) << path.toStdString();
             const bool top = QFileInfo(path).absolutePath() + u'/' == fRoot;
             const mode_t wanted = S_ISDIR(info.st_mode) ? S_ISGID | S_IRWXG
@@ -244,7 +252,7 @@ protected:
                                                         : S_IRGRP | S_IWGRP;
             EXPECT_EQ(info.st_mode & wanted, wanted)
                 << path.toStdString() << " has mode " << std::oct << (info.st_mode & 07777);
-        }
+        });
     }
 };
 
@@ -381,12 +389,7 @@ protected:
     // anywhere in it, and no set-id bit hands anything on.
     void expectWritableByTheAgentAlone() const
     {
-        QDirIterator it(fRoot,
-                        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            const struct stat info = statusOf(path);
+        forEachInRoot([&](const QString& path, const struct stat& info) {
             const QString inRoot = path.mid(fRoot.size());
             const bool agents = inRoot.startsWith(QStringLiteral("boot/")) ||
                                 inRoot.startsWith(QStringLiteral("repository/")) ||
@@ -397,7 +400,7 @@ protected:
                 EXPECT_EQ(info.st_mode & (S_IWGRP | S_IWOTH | S_ISGID | S_ISUID), 0u)
                     << path.toStdString() << " has mode " << std::oct << (info.st_mode & 07777);
             }
-        }
+        });
     }
 
     // What a member tries against a file the agent or a colleague will run or read: write it in
