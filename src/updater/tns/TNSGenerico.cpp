@@ -94,8 +94,9 @@ constexpr QChar closeParen = u')';
 constexpr QChar equals = u'=';
 
 // A line rule: in `state`, a line that starts with `first` (any line when null), whose first
-// `last` is its last character (not tested when null), that contains `keyword` (case-sensitive)
-// and, where `withoutOpenParen` says so, no "(", takes `action` and moves to `next`.
+// `last` is its last character (not tested when null), whose key is `keyword` (case-sensitive;
+// any key when empty) and, where `withoutOpenParen` says so, no "(", takes `action` and moves to
+// `next`.
 struct LineRule {
     int state;
     QChar first;
@@ -134,11 +135,22 @@ bool endsAtFirst(QStringView text, QChar c)
     return at >= 0 && at == text.size() - 1;
 }
 
+// A line's key is what stands between its "(" and its first "=". The keyword is compared with the
+// key, not looked for anywhere in the line: a value that holds another keyword ("SERVERDB" as a
+// service name, "PORTAL" as a host) must not make the line that keyword's.
+bool hasKey(QStringView text, QStringView keyword)
+{
+    if (keyword.isEmpty()) {
+        return true;
+    }
+    const qsizetype end = text.indexOf(equals);
+    return end > 0 && text.sliced(1, end - 1).trimmed() == keyword;
+}
+
 bool fits(const LineRule& rule, int state, QStringView text)
 {
     return rule.state == state && (rule.first.isNull() || text.startsWith(rule.first)) &&
-           (rule.last.isNull() || endsAtFirst(text, rule.last)) &&
-           text.contains(rule.keyword, Qt::CaseSensitive) &&
+           (rule.last.isNull() || endsAtFirst(text, rule.last)) && hasKey(text, rule.keyword) &&
            !(rule.withoutOpenParen && text.contains(openParen));
 }
 

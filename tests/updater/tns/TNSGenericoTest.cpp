@@ -207,10 +207,10 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTripCase{"ValueWithClosingParenthesisIsLost",
                       values("A", "TCP", "a)b", "1", "", "s", ""),
                       values("A", "TCP", "", "1", "", "s", "")},
-        // In CONNECT_DATA the SERVER rule is tried first.
-        RoundTripCase{"ServiceNameHoldingServerIsTakenAsServer",
-                      values("A", "TCP", "h", "1", "DEDICATED", "SERVERDB", ""),
-                      values("A", "TCP", "h", "1", "SERVICE_NAME  DB", "", "")},
+        // Each line is read by its key, whatever keywords its value holds.
+        RoundTripCase{"ValuesHoldingOtherKeywords",
+                      values("A", "TCP", "PORTAL", "HOST1", "SID", "SERVERDB", ""),
+                      values("A", "TCP", "PORTAL", "HOST1", "SID", "SERVERDB", "")},
         RoundTripCase{"NameWithParenthesisIsNotLoaded", values("A(B", "TCP", "h", "1", "", "s", ""),
                       std::nullopt},
         RoundTripCase{"NameWithEqualsIsNotLoaded", values("A=B", "TCP", "h", "1", "", "s", ""),
