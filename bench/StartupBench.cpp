@@ -7,6 +7,7 @@
 // One observer on its own X connection asks the desktop every half millisecond for every figure.
 // Usage: startup-bench RUNS BARE_DIALOG INSTALL_ROOT VERSION LOGON_DATABASE SCHEMA
 //        (under an X display with a window manager, in the sandbox of run-startup-bench)
+#include "Desktop.h"
 #include "shared/LaunchIdentity.h"
 
 #include <algorithm>
@@ -16,9 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <memory>
-#include <optional>
 #include <spawn.h>
 #include <stdexcept>
 #include <string>
@@ -27,23 +26,19 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
-#include <xcb/xcb.h>
-#include <xcb/xtest.h>
 
 extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
+using bench::Clock;
+using bench::Desktop;
+using bench::escapeKey;
+using bench::returnKey;
 
-constexpr auto pollPause = std::chrono::microseconds(500);
-constexpr auto windowLimit = std::chrono::seconds(30);
 constexpr auto exitLimit = std::chrono::seconds(60);
 // What a user needs at least to read the dialog; the updater may use it for work it left.
 constexpr auto readingTime = std::chrono::milliseconds(300);
-constexpr xcb_keysym_t returnKey = 0xff0d;
-constexpr xcb_keysym_t escapeKey = 0xff1b;
 
 const std::string splashTitle = "SplashWindow";
 const std::string selectionTitle = "Configuración de base de datos";
@@ -125,177 +120,6 @@ public:
 
 private:
     std::vector<pid_t> fRunning;
-};
-
-class Desktop {
-public:
-    struct Seen {
-        xcb_window_t window = XCB_WINDOW_NONE;
-        pid_t pid = 0;
-        Clock::time_point at;
-    };
-
-    Desktop()
-        : fConnection(xcb_connect(nullptr, nullptr))
-    {
-        if (xcb_connection_has_error(fConnection) != 0) {
-            throw std::runtime_error("no X display");
-        }
-        fRoot = xcb_setup_roots_iterator(xcb_get_setup(fConnection)).data->root;
-        fClientList = atom("_NET_CLIENT_LIST");
-        fName = atom("_NET_WM_NAME");
-        fPid = atom("_NET_WM_PID");
-    }
-    ~Desktop() { xcb_disconnect(fConnection); }
-    Desktop(const Desktop&) = delete;
-    Desktop& operator=(const Desktop&) = delete;
-
-    // When each window whose title begins with one of the texts was first viewable, in their
-    // order; fails when one is not within the limit.
-    std::vector<Seen> await(const std::vector<std::string>& titles)
-    {
-        std::vector<std::optional<Seen>> seen(titles.size());
-        std::map<xcb_window_t, std::string> names;
-        const Clock::time_point limit = Clock::now() + windowLimit;
-        while (std::any_of(seen.begin(), seen.end(), [](const auto& s) { return !s; })) {
-            if (Clock::now() > limit) {
-                std::string present;
-                for (const auto& [window, name] : names) {
-                    present += " \"" + name + "\"";
-                }
-                throw std::runtime_error("no window \"" + titles[firstMissing(seen)] +
-                                         "\" appeared; windows seen:" + present);
-            }
-            for (const xcb_window_t window : property<xcb_window_t>(fRoot, fClientList)) {
-                // A title is read again while it is empty: a window may be listed before its
-                // owner named it.
-                auto known = names.find(window);
-                if (known == names.end() || known->second.empty()) {
-                    names.erase(window);
-                    const std::vector<char> name = property<char>(window, fName);
-                    known = names.emplace(window, std::string(name.begin(), name.end())).first;
-                }
-                for (std::size_t i = 0; i < titles.size(); ++i) {
-                    if (!seen[i] && known->second.rfind(titles[i], 0) == 0 && viewable(window)) {
-                        const std::vector<std::uint32_t> owner =
-                            property<std::uint32_t>(window, fPid);
-                        seen[i] = Seen{window, owner.empty() ? 0 : static_cast<pid_t>(owner[0]),
-                                       Clock::now()};
-                    }
-                }
-            }
-            std::this_thread::sleep_for(pollPause);
-        }
-        std::vector<Seen> found;
-        for (const auto& s : seen) {
-            found.push_back(*s);
-        }
-        return found;
-    }
-
-    // When the window was first seen no longer viewable (hidden or destroyed).
-    Clock::time_point awaitGone(xcb_window_t window)
-    {
-        const Clock::time_point limit = Clock::now() + windowLimit;
-        while (viewable(window)) {
-            if (Clock::now() > limit) {
-                throw std::runtime_error("a window stayed on screen");
-            }
-            std::this_thread::sleep_for(pollPause);
-        }
-        return Clock::now();
-    }
-
-    bool viewable(xcb_window_t window)
-    {
-        const Reply<xcb_get_window_attributes_reply_t> answer(
-            xcb_get_window_attributes_reply(
-                fConnection, xcb_get_window_attributes(fConnection, window), nullptr),
-            &std::free);
-        return answer && answer->map_state == XCB_MAP_STATE_VIEWABLE;
-    }
-
-    void focus(xcb_window_t window)
-    {
-        xcb_set_input_focus(fConnection, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
-        std::free(
-            xcb_get_input_focus_reply(fConnection, xcb_get_input_focus(fConnection), nullptr));
-    }
-
-    // A key pressed and released as a keyboard would, to the window that has the focus.
-    void press(xcb_keysym_t symbol)
-    {
-        const xcb_keycode_t key = keycodeOf(symbol);
-        xcb_test_fake_input(fConnection, XCB_KEY_PRESS, key, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0,
-                            0, 0);
-        xcb_test_fake_input(fConnection, XCB_KEY_RELEASE, key, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0,
-                            0, 0);
-        xcb_flush(fConnection);
-    }
-
-private:
-    template <typename S> static std::size_t firstMissing(const S& seen)
-    {
-        return static_cast<std::size_t>(
-            std::find_if(seen.begin(), seen.end(), [](const auto& s) { return !s; }) -
-            seen.begin());
-    }
-
-    xcb_keycode_t keycodeOf(xcb_keysym_t symbol)
-    {
-        const xcb_setup_t* setup = xcb_get_setup(fConnection);
-        const auto count = static_cast<std::uint8_t>(setup->max_keycode - setup->min_keycode + 1);
-        const Reply<xcb_get_keyboard_mapping_reply_t> mapping(
-            xcb_get_keyboard_mapping_reply(
-                fConnection, xcb_get_keyboard_mapping(fConnection, setup->min_keycode, count),
-                nullptr),
-            &std::free);
-        if (!mapping) {
-            throw std::runtime_error("no keyboard mapping");
-        }
-        const xcb_keysym_t* symbols = xcb_get_keyboard_mapping_keysyms(mapping.get());
-        const int perKey = mapping->keysyms_per_keycode;
-        for (int i = 0; i < count * perKey; ++i) {
-            if (symbols[i] == symbol) {
-                return static_cast<xcb_keycode_t>(setup->min_keycode + i / perKey);
-            }
-        }
-        throw std::runtime_error("no key for the keysym " + std::to_string(symbol));
-    }
-
-    xcb_atom_t atom(const char* name)
-    {
-        const Reply<xcb_intern_atom_reply_t> answer(
-            xcb_intern_atom_reply(fConnection,
-                                  xcb_intern_atom(fConnection, 0,
-                                                  static_cast<std::uint16_t>(std::strlen(name)),
-                                                  name),
-                                  nullptr),
-            &std::free);
-        return answer ? answer->atom : xcb_atom_t{XCB_ATOM_NONE};
-    }
-
-    template <typename T> std::vector<T> property(xcb_window_t window, xcb_atom_t name)
-    {
-        const Reply<xcb_get_property_reply_t> answer(
-            xcb_get_property_reply(
-                fConnection,
-                xcb_get_property(fConnection, 0, window, name, XCB_GET_PROPERTY_TYPE_ANY, 0, 65536),
-                nullptr),
-            &std::free);
-        if (!answer) {
-            return {};
-        }
-        const auto* values = static_cast<const T*>(xcb_get_property_value(answer.get()));
-        const auto bytes = static_cast<std::size_t>(xcb_get_property_value_length(answer.get()));
-        return std::vector<T>(values, values + bytes / sizeof(T));
-    }
-
-    xcb_connection_t* fConnection;
-    xcb_window_t fRoot = XCB_WINDOW_NONE;
-    xcb_atom_t fClientList = XCB_ATOM_NONE;
-    xcb_atom_t fName = XCB_ATOM_NONE;
-    xcb_atom_t fPid = XCB_ATOM_NONE;
 };
 
 struct Setup {
