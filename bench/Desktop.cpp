@@ -58,11 +58,11 @@ std::vector<Desktop::Seen> Desktop::await(const std::vector<std::string>& titles
     while (missing() != seen.end()) {
         if (Clock::now() > limit) {
             std::string present;
-            for (const auto& [window, name] : fTitles) {
-                present += " \"" + name + "\"";
+            for (const xcb_window_t window : property<xcb_window_t>(fRoot, fClientList)) {
+                present += " \"" + titleOf(window) + "\"";
             }
             throw std::runtime_error("no window \"" + titles[missing() - seen.begin()] +
-                                     "\" appeared; windows seen:" + present);
+                                     "\" appeared; windows listed now:" + present);
         }
         for (std::size_t i = 0; i < titles.size(); ++i) {
             if (!seen[i]) {
@@ -115,15 +115,11 @@ void Desktop::press(xcb_keysym_t symbol)
     xcb_flush(fConnection);
 }
 
-// A title is read again while it is empty: a window may be listed before its owner named it.
-const std::string& Desktop::titleOf(xcb_window_t window)
+// Read at every look, never kept: a new program's window may have the number of an ended one's.
+std::string Desktop::titleOf(xcb_window_t window)
 {
-    auto known = fTitles.find(window);
-    if (known == fTitles.end() || known->second.empty()) {
-        const std::vector<char> name = property<char>(window, fName);
-        known = fTitles.insert_or_assign(window, std::string(name.begin(), name.end())).first;
-    }
-    return known->second;
+    const std::vector<char> name = property<char>(window, fName);
+    return {name.begin(), name.end()};
 }
 
 xcb_keycode_t Desktop::keycodeOf(xcb_keysym_t symbol)

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <chrono>
-#include <map>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -48,7 +47,7 @@ public:
     void press(xcb_keysym_t symbol);
 
 private:
-    const std::string& titleOf(xcb_window_t window);
+    std::string titleOf(xcb_window_t window);
     xcb_keycode_t keycodeOf(xcb_keysym_t symbol);
     xcb_atom_t atom(const char* name);
     template <typename T> std::vector<T> property(xcb_window_t window, xcb_atom_t name);
@@ -58,7 +57,6 @@ private:
     xcb_atom_t fClientList = XCB_ATOM_NONE;
     xcb_atom_t fName = XCB_ATOM_NONE;
     xcb_atom_t fPid = XCB_ATOM_NONE;
-    std::map<xcb_window_t, std::string> fTitles;
 };
 
 } // namespace bench
