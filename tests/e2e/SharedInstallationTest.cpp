@@ -20,12 +20,17 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QUrl>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -315,8 +320,6 @@ protected:
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
-        fActivate = QStandardPaths::findExecutable(QStringLiteral("systemd-socket-activate"));
-        ASSERT_FALSE(fActivate.isEmpty()) << "systemd-socket-activate (systemd) is missing";
         fAgent = freeId(
             [this](unsigned id) { return ::getpwuid(id) != nullptr || id == fSecondMember; });
         ASSERT_NE(fAgent, 0u) << "no free user id";
@@ -328,23 +331,53 @@ protected:
         qputenv("VOLTARI_UPDATE_AGENT", fSocket.toUtf8());
         fAgentHome = QString::fromStdString(makeTestFolder("agent-home").string());
         giveTreeTo(fAgentHome, fAgent);
+        listenAsTheSystemDoes();
     }
 
     void TearDown() override
     {
-        fAgentProcess.reset();
+        if (fAgentProcess) {
+            fAgentProcess->kill();
+            fAgentProcess->waitForFinished(10'000);
+            fAgentProcess.reset();
+        }
+        if (fListening >= 0) {
+            ::close(fListening);
+        }
         qunsetenv("VOLTARI_UPDATE_AGENT");
         PackageInstallation::TearDown();
     }
 
-    // The agent's socket made as the system makes it (open to every user), the agent started by
-    // the first connection as the agent's account with the usual creation mask, with the
-    // environment of its unit and the machine's update service.
+    // The agent's socket as the system's socket unit holds it: open to every user, listening
+    // before any agent runs and through an agent's restart, so that a member's connection waits
+    // in its queue meanwhile.
+    void listenAsTheSystemDoes()
+    {
+        fListening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fListening, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(fSocket);
+        ASSERT_LT(static_cast<std::size_t>(path.size()), sizeof(address.sun_path));
+        std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+        ASSERT_EQ(::bind(fListening, reinterpret_cast<const sockaddr*>(&address), sizeof(address)),
+                  0)
+            << std::strerror(errno);
+        ASSERT_EQ(::listen(fListening, SOMAXCONN), 0);
+        ASSERT_EQ(::chmod(path.constData(), 0666), 0);
+    }
+
+    // The agent as its service unit runs it, handed the socket (descriptor 3, LISTEN_FDS and
+    // LISTEN_PID): as the agent's account with the usual creation mask, the unit's environment
+    // and the machine's update service.
     void startAgent()
     {
+        if (fAgentProcess) {
+            agentOutput();
+        }
         fAgentProcess = std::make_unique<QProcess>();
         fAgentProcess->setProcessChannelMode(QProcess::MergedChannels);
-        QStringList arguments{QStringLiteral("-l"), fSocket};
+        QProcessEnvironment environment;
         for (const QString& entry :
              {QStringLiteral("HOME=") + fAgentHome,
               QStringLiteral("XDG_CONFIG_HOME=") + fAgentHome + QStringLiteral("/config"),
@@ -355,19 +388,28 @@ protected:
               QStringLiteral("PATH=") + qEnvironmentVariable("PATH"),
               QStringLiteral("VOLTARI_SERVICE_URL=") + fServiceUrl,
               QStringLiteral("VOLTARI_AGENT_IDLE_SECONDS=3600")}) {
-            arguments << QStringLiteral("-E") << entry;
+            environment.insert(entry.section(u'=', 0, 0), entry.section(u'=', 1));
         }
-        arguments << QStringLiteral("/bin/sh") << QStringLiteral("-c")
-                  << QStringLiteral("umask 022; exec \"$0\" \"$@\"") << fSetpriv
-                  << QStringLiteral("--reuid=%1").arg(fAgent)
-                  << QStringLiteral("--regid=%1").arg(fAgent) << QStringLiteral("--clear-groups")
-                  << QStringLiteral("--inh-caps=-all") << QStringLiteral("--")
-                  << fRoot + QStringLiteral("boot/shared/") + updaterExeName << agentOption;
-        fAgentProcess->start(fActivate, arguments);
-        ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(fSocket); }, 10s))
-            << fAgentProcess->readAll().toStdString();
-        // As the unit's SocketMode does: the tool makes it for its owner alone to connect to.
-        ASSERT_EQ(::chmod(QFile::encodeName(fSocket).constData(), 0666), 0);
+        fAgentProcess->setProcessEnvironment(environment);
+        const int listening = fListening;
+        fAgentProcess->setChildProcessModifier([listening] {
+            if (listening == 3) {
+                ::fcntl(3, F_SETFD, 0);
+            } else {
+                ::dup2(listening, 3);
+            }
+        });
+        // The shell's process becomes the agent (each program execs the next): its id is the
+        // one LISTEN_PID names.
+        fAgentProcess->start(
+            QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"),
+             QStringLiteral("umask 022; export LISTEN_PID=$$ LISTEN_FDS=1; exec \"$0\" \"$@\""),
+             fSetpriv, QStringLiteral("--reuid=%1").arg(fAgent),
+             QStringLiteral("--regid=%1").arg(fAgent), QStringLiteral("--clear-groups"),
+             QStringLiteral("--inh-caps=-all"), QStringLiteral("--"),
+             fRoot + QStringLiteral("boot/shared/") + updaterExeName, agentOption});
+        ASSERT_TRUE(fAgentProcess->waitForStarted(10'000));
     }
 
     // The member's run log and the agent's output, for a failure's message.
@@ -485,7 +527,7 @@ protected:
     }
 
     uid_t fAgent = 0;
-    QString fActivate;
+    int fListening = -1;
     QString fSocket;
     QString fAgentHome;
     QString fAgentOutput;
@@ -657,6 +699,62 @@ TEST_F(AgentInstallation, MembersReleasedAtOnceShareOneDownloadAndAllEndWell)
     expectStoreWhole();
     EXPECT_EQ(agentOutput().count(QStringLiteral("pide la versión ") + empresaVersion),
               count + 1 + moreDialogs)
+        << fAgentOutput.toStdString();
+    expectWritableByTheAgentAlone();
+}
+
+// The agent killed while it downloads for several members: the system starts it again on the
+// socket it kept, each member's program asks it once more and says so, and the new agent takes
+// the download up where it stopped.
+TEST_F(AgentInstallation, AnAgentKilledMidDownloadIsStartedAgainAndEveryMemberEndsWell)
+{
+    const QByteArray data = randomBytes(32 * 1024 * 1024, 43);
+    const QString big = QStringLiteral("APP/limited/interrumpido.bin");
+    addToRelease(big, data);
+    const qint64 logStart = QFileInfo(fSiteLog).size();
+    publish();
+    startAgent();
+    ASSERT_FALSE(HasFatalFailure());
+
+    std::vector<std::unique_ptr<QProcess>> prefetches;
+    for (unsigned id = 59999; id >= 50000 && prefetches.size() < 4; --id) {
+        if (::getpwuid(id) == nullptr && id != fAgent && id != fSecondMember) {
+            prefetches.push_back(startPrefetchAs(id));
+        }
+    }
+    const QString partial =
+        fRoot + QStringLiteral("repository/") + big + QStringLiteral(".download");
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(partial).size() >= data.size() / 3; }, 30s))
+        << agentOutput().toStdString();
+    // Every member waits on this agent's run before it is killed.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return agentOutput().count(QStringLiteral("pide la versión ") + empresaVersion) == 4;
+        },
+        10s))
+        << fAgentOutput.toStdString();
+    fAgentProcess->kill();
+    ASSERT_TRUE(fAgentProcess->waitForFinished(10'000));
+    startAgent();
+    ASSERT_FALSE(HasFatalFailure());
+
+    for (const auto& prefetch : prefetches) {
+        ASSERT_TRUE(prefetch->waitForFinished(90'000));
+        const QString output = QString::fromUtf8(prefetch->readAll());
+        EXPECT_EQ(prefetch->exitCode(), 0) << output.toStdString() << agentOutput().toStdString();
+        EXPECT_TRUE(output.contains(
+            QStringLiteral("el servicio de actualización se reinició; continuando...")))
+            << output.toStdString();
+    }
+    expectReleaseLaidOut();
+    EXPECT_EQ(readTestFile(versionFolder() + QStringLiteral("/interrumpido.bin")), data);
+    // Once up to the kill and the rest once more.
+    EXPECT_EQ(servedCount(big, logStart), 2u);
+    for (const QString& fileUri : releaseFiles) {
+        EXPECT_LE(servedCount(fileUri, logStart), 1u) << fileUri.toStdString();
+    }
+    expectStoreWhole();
+    EXPECT_EQ(agentOutput().count(QStringLiteral("pide la versión ") + empresaVersion), 8)
         << fAgentOutput.toStdString();
     expectWritableByTheAgentAlone();
 }

@@ -43,6 +43,11 @@ public:
             waiting.clear();
         };
         for (TDownloadThread* task : tasks) {
+            // Files fetched must not wait in the batch through a long transfer: a run cut
+            // during it would lose them and fetch them again.
+            if (!waiting.isEmpty() && task->Artefato().filesize >= longTransferBytes) {
+                handOver();
+            }
             task->Execute(fSession);
             if (task->verified()) {
                 batch.add(task->temporaryFile(), task->target(), task->digest(),
@@ -65,6 +70,8 @@ private:
     // while the downloads go on and the count of fetched artefacts keeps moving.
     static constexpr qint64 batchBytes = 64 * 1024 * 1024;
     static constexpr qint64 batchMilliseconds = 100;
+    // A transfer that takes some time even over a fast line.
+    static constexpr qint64 longTransferBytes = 1024 * 1024;
 
     THttpSession fSession;
 };
