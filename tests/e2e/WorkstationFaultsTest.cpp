@@ -266,4 +266,29 @@ TEST_F(WorkstationFault, ALocalStoreHeldByAnotherProgramIsNamedAndTheNextStartCo
     expectClientOfTheVersionFolder(client);
 }
 
+// A folder where the store's file should be (left by a tool, or a restore gone wrong): the box
+// names the store and its path, not the TNS file, which is fine.
+TEST_F(WorkstationFault, ALocalStoreThatCannotBeOpenedIsNamedAndTheNextStartCompletes)
+{
+    adopted::end(runToClient());
+    forgetClientReport();
+    ASSERT_TRUE(QFile::remove(storeFile()));
+    ASSERT_TRUE(QDir().mkpath(storeFile()));
+
+    platform::ProcessId updater = 0;
+    const QString shown = errorBoxOfAStart(false, updater);
+    ASSERT_FALSE(shown.isEmpty()) << "the run went on as if nothing were wrong";
+    EXPECT_TRUE(shown.contains(QStringLiteral("No se puede abrir la base local \"") +
+                               QDir::toNativeSeparators(storeFile()) + u'"'))
+        << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("TNSNAMES"))) << shown.toStdString();
+    EXPECT_EQ(adopted::waitForExit(updater, 30s), 1);
+    EXPECT_TRUE(registered(brevantExeName).isEmpty());
+
+    ASSERT_TRUE(QDir(storeFile()).removeRecursively());
+    const platform::ProcessId client = runToClient();
+    ASSERT_NE(client, 0u);
+    expectClientOfTheVersionFolder(client);
+}
+
 } // namespace

@@ -215,7 +215,7 @@ QString setAside(const QString& fileName)
     }
     QFile file(fileName);
     if (!file.rename(aside)) {
-        throw std::runtime_error(
+        throw ELocalStoreUnusable(
             (QStringLiteral("La base local \"") + QDir::toNativeSeparators(fileName) +
              QStringLiteral("\" está dañada y no se puede apartar: ") + file.errorString())
                 .toStdString());
@@ -281,17 +281,31 @@ TVoltariSQLite::TVoltariSQLite(QObject* owner, const QString& aDBFileName,
 {
     const QString& fileName = fileInBootShared(aDBFileName);
     try {
-        open(fileName, busyWait);
-    } catch (const EStoreDamaged&) {
-        // The store is a cache of recipes and a few settings: the run goes on with a new one,
-        // and the damaged file stays for whoever wants to look at it.
-        fServer.reset();
-        const QString aside = setAside(fileName);
-        TfSplashWindow::ShowSplash(QStringLiteral("base local dañada: apartada como %1; se crea "
-                                                  "una nueva")
-                                       .arg(QFileInfo(aside).fileName()),
-                                   true, 0, 0);
-        open(fileName, busyWait);
+        try {
+            open(fileName, busyWait);
+        } catch (const EStoreDamaged&) {
+            // The store is a cache of recipes and a few settings: the run goes on with a new
+            // one, and the damaged file stays for whoever wants to look at it.
+            fServer.reset();
+            const QString aside = setAside(fileName);
+            TfSplashWindow::ShowSplash(QStringLiteral("base local dañada: apartada como %1; se "
+                                                      "crea una nueva")
+                                           .arg(QFileInfo(aside).fileName()),
+                                       true, 0, 0);
+            open(fileName, busyWait);
+        }
+    } catch (const ELocalStoreInUse&) {
+        throw;
+    } catch (const ELocalStoreUnusable&) {
+        throw;
+    } catch (const std::runtime_error& error) {
+        throw ELocalStoreUnusable(
+            (QStringLiteral("No se puede abrir la base local \"") +
+             QDir::toNativeSeparators(fileName) +
+             QStringLiteral("\": compruebe que es un archivo que este usuario puede leer y "
+                            "escribir, y que el disco tiene espacio. Detalle: ") +
+             QString::fromUtf8(error.what()))
+                .toStdString());
     }
 }
 

@@ -28,6 +28,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The store's file cannot be opened or made at all (a folder in its place, a file this account may
+// not read or write, a full disk). The text says so in plain words, with the file's path and the
+// database's own text as detail.
+class ELocalStoreUnusable final : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // The updater's local store "Voltari.db3" in boot/shared: the recipes the update service
 // delivered, the host configuration of each database and schema, and the time the store was
 // last written. Several programs share it: readers never wait, a writer holds the file only for
@@ -47,7 +55,8 @@ public:
     // when the file's folder is not a boot/shared folder, and when the database fails. A file
     // that SQLite finds damaged (not a database, or malformed) is only a cache lost: it is set
     // aside beside the store as "Voltari.db3.damaged-<yyyyMMdd-HHmmss>", never deleted, the
-    // splash says so, and a fresh store takes its place.
+    // splash says so, and a fresh store takes its place. A file held by another program raises
+    // ELocalStoreInUse, one that cannot be opened ELocalStoreUnusable.
     TVoltariSQLite(QObject* owner, const QString& aDBFileName,
                    std::chrono::milliseconds busyWait = defaultBusyWait);
     ~TVoltariSQLite() override;

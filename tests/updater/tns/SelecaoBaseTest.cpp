@@ -328,6 +328,26 @@ TEST_F(Selection, ALocalStoreHeldByAnotherProgramIsNamedAndNotTakenForADamagedTn
     QSqlDatabase::removeDatabase(holder);
 }
 
+TEST_F(Selection, ALocalStoreThatCannotBeOpenedIsNamedAndNotTakenForADamagedTnsFile)
+{
+    writeTns({QStringLiteral("STANDIN")});
+    const QString store = THostConfiguration::storeFileName();
+    // A folder where the store's file should be: SQLite cannot open it.
+    ASSERT_TRUE(QDir().mkpath(store));
+    TSQLOracleConnection R = record(QStringLiteral("STANDIN"), QStringLiteral("EMPRESA1"));
+    try {
+        TfSelecaoBase::getDefaultConnection(R, true);
+        ADD_FAILURE() << "a store that cannot be opened must raise";
+    } catch (const std::exception& error) {
+        const QString text = QString::fromUtf8(error.what());
+        EXPECT_TRUE(text.startsWith(QStringLiteral("No se puede abrir la base local \"") +
+                                    QDir::toNativeSeparators(store) + u'"'))
+            << text.toStdString();
+        // The database's own words stay, as detail after the plain ones.
+        EXPECT_TRUE(text.contains(QStringLiteral("Detalle: "))) << text.toStdString();
+    }
+}
+
 TEST_F(Selection, OkRemembersTheChoiceAndFillsTheRecordCancelLeavesBoth)
 {
     writeTns({QStringLiteral("STANDIN"), QStringLiteral("OTRA")});

@@ -13,6 +13,7 @@
 #include "shared/widgets/DialogOwner.h"
 #include "shared/widgets/FileDialogs.h"
 #include "shared/widgets/WindowFonts.h"
+#include "tns/TNSApi.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -40,6 +41,9 @@ const QString versionDesignText = QStringLiteral("1.0.5.169");
 constexpr int compactHeight = 225;
 constexpr int devOpsHeight = 400;
 constexpr int balloonMilliseconds = 2000;
+// What the box says when the preparation fails for a reason that has no text of its own.
+const QString preparationFailed =
+    QStringLiteral("No se pudo preparar la selección de la base de datos.");
 
 } // namespace
 
@@ -48,18 +52,26 @@ bool TfSelecaoBase::getDefaultConnection(TSQLOracleConnection& R, bool aAbrePara
 {
     Q_UNUSED(aAbreParaSelecao) // the dialog is shown on every call
     TfSelecaoBase dialog(dialogOwner());
+    // The box tells the true reason: the TNS text for a fault of the TNS file only.
     try {
         dialog.initFromConnection(R);
-    } catch (const ELocalStoreInUse&) {
-        // The TNS file is fine: the user must close the program that holds the local store.
-        throw;
-    } catch (const std::exception& error) {
-        // The box keeps the specified text; what went wrong is for the support person.
+    } catch (const ETNSFileError& error) {
+        // What is wrong with the file is for the support person.
         TRunLog::write(QStringLiteral("preparación de la selección: ") +
                        QString::fromUtf8(error.what()));
         throw std::runtime_error(damagedTnsFile.toStdString());
+    } catch (const ELocalStoreInUse&) {
+        throw;
+    } catch (const ELocalStoreUnusable&) {
+        throw;
+    } catch (const std::exception& error) {
+        TRunLog::write(QStringLiteral("preparación de la selección: ") +
+                       QString::fromUtf8(error.what()));
+        throw std::runtime_error(
+            (preparationFailed + QStringLiteral(" Detalle: ") + QString::fromUtf8(error.what()))
+                .toStdString());
     } catch (...) {
-        throw std::runtime_error(damagedTnsFile.toStdString());
+        throw std::runtime_error(preparationFailed.toStdString());
     }
     if (dialog.exec() != QDialog::Accepted) {
         return false;

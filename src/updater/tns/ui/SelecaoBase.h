@@ -31,7 +31,9 @@ class TfSelecaoBase final : public QDialog {
 public:
     // Shows the dialog prefilled from R (empty fields from the remembered choice). True when the
     // user confirmed: R then holds the chosen net service name, schema and update-service host.
-    // Raises "Archivo TNSNAMES.ORA dañado o corrompido." when the dialog cannot be prepared.
+    // When the dialog cannot be prepared it raises "Archivo TNSNAMES.ORA dañado o corrompido." for
+    // a fault of the TNS file, the local store's own error for a store that cannot be used, and
+    // otherwise a text that says the preparation failed, with the cause as detail.
     // With session given, a confirmation also hands over the dialog's logon to the chosen
     // database, so that the update goes on with it instead of logging on again.
     static bool getDefaultConnection(TSQLOracleConnection& R, bool aAbreParaSelecao,
