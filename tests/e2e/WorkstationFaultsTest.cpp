@@ -2,8 +2,10 @@
 #include "BoxText.h"
 #include "EndToEnd.h"
 #include "QtPrinting.h"
+#include "RecipeKey.h"
 #include "SizeLimitedFolder.h"
 #include "TestFiles.h"
+#include "TestSandbox.h"
 #include "distribution/FileManager.h"
 
 #include <QDir>
@@ -12,6 +14,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
@@ -286,6 +289,38 @@ TEST_F(WorkstationFault, ALocalStoreThatCannotBeOpenedIsNamedAndTheNextStartComp
     EXPECT_TRUE(registered(brevantExeName).isEmpty());
 
     ASSERT_TRUE(QDir(storeFile()).removeRecursively());
+    const platform::ProcessId client = runToClient();
+    ASSERT_NE(client, 0u);
+    expectClientOfTheVersionFolder(client);
+}
+
+// Signed recipes asked for, a site that publishes them unsigned, and no recipe stored yet: the
+// box says why the service's recipe could not serve, not only that there is none.
+TEST_F(WorkstationFault, ARefusedRecipeWithNothingStoredSaysWhyInTheBox)
+{
+    const RecipeKey vendor = makeRecipeKey(
+        QString::fromStdString(makeTestFolder("vendor").string()), QStringLiteral("vendor"));
+    qputenv("VOLTARI_RECIPE_PUBLIC_KEY", vendor.publicKey.toLatin1());
+    auto unset = qScopeGuard([] { qunsetenv("VOLTARI_RECIPE_PUBLIC_KEY"); });
+
+    platform::ProcessId updater = 0;
+    const QString shown = errorBoxOfAStart(true, updater);
+    ASSERT_FALSE(shown.isEmpty()) << "the run went on as if nothing were wrong";
+    EXPECT_TRUE(shown.contains(QStringLiteral("No hay recetas Locales y en Solvane, para la "
+                                              "versión: ") +
+                               empresaVersion))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("La receta no tiene firma (") + fServiceUrl))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral(".sig: HTTP 404)"))) << shown.toStdString();
+    const platform::WindowHandle again = waitForWindow(updater, selectionTitle);
+    ASSERT_NE(again, 0u) << "the selection did not open again";
+    press(again, QStringLiteral("Escape"));
+    EXPECT_EQ(adopted::waitForExit(updater, 30s), 0);
+    EXPECT_FALSE(QFileInfo::exists(versionFolder()));
+
+    unset.dismiss();
+    qunsetenv("VOLTARI_RECIPE_PUBLIC_KEY");
     const platform::ProcessId client = runToClient();
     ASSERT_NE(client, 0u);
     expectClientOfTheVersionFolder(client);

@@ -105,11 +105,16 @@ TRetornoExecucao TVoltariService::layOutRelease(const TConfig_Schema& aConfig,
         std::optional<TReceitaRestResult> local =
             getLocalRecipe(fConfigSchema.produto, fConfigSchema.productversion);
         if (!local) {
+            // Why the service's recipe could not serve (no answer, a refused signature, an
+            // unusable key) goes on the line after: the support person acts on it.
+            const QString why = receita.MensagemErroServidor.isEmpty()
+                                    ? QString()
+                                    : QStringLiteral("\r\n") + receita.MensagemErroServidor;
             return result.setMensagem(
                 TTPExecucao::tpeSemReceita,
                 {produtoBrevant, aSchemaName,
                  QStringLiteral("No hay recetas Locales y en Solvane, para la versión: ") +
-                     fConfigSchema.productversion});
+                     fConfigSchema.productversion + why});
         }
         receita = std::move(*local);
         TRunLog::write(receita.MensagemErroServidor.isEmpty()

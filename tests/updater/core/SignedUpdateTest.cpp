@@ -148,6 +148,10 @@ TEST_P(RefusedServiceRecipe, GivesWayToTheStoredRecipeOrToNone)
     QDir(versionFolder()).removeRecursively();
     const TRetornoExecucao none = run();
     EXPECT_EQ(none.TipoExecucao(), TTPExecucao::tpeSemReceita);
+    // The box tells why the service's recipe was refused.
+    EXPECT_TRUE(none.Mensagem().endsWith(QStringLiteral("para la versión: ") + empresaVersion +
+                                         QStringLiteral("\r\n") + reason))
+        << none.Mensagem().toStdString();
     EXPECT_FALSE(QFileInfo::exists(versionFolder()));
     EXPECT_FALSE(storedRecipe().has_value());
 }

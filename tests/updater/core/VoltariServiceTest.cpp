@@ -206,10 +206,16 @@ TEST_F(UpdateService, WithoutARecipeAnywhereTheRunSaysSo)
     serviceDown();
     const TRetornoExecucao outcome = run();
     EXPECT_EQ(outcome.TipoExecucao(), TTPExecucao::tpeSemReceita);
-    EXPECT_EQ(outcome.Mensagem(),
-              QStringLiteral("¡¡Receta no encotrada para 'BREVANT/EMPRESA1'!!\r\n"
-                             "No hay recetas Locales y en Solvane, para la versión: ") +
-                  empresaVersion);
+    // The line after says why the service gave none.
+    const QString message = outcome.Mensagem();
+    EXPECT_TRUE(message.startsWith(
+        QStringLiteral("¡¡Receta no encotrada para 'BREVANT/EMPRESA1'!!\r\n"
+                       "No hay recetas Locales y en Solvane, para la versión: ") +
+        empresaVersion +
+        QStringLiteral("\r\nNo es possible conectar al servicio: http://127.0.0.1:")))
+        << message.toStdString();
+    EXPECT_TRUE(message.endsWith(QStringLiteral("/receita/BREVANT/") + empresaVersion))
+        << message.toStdString();
     EXPECT_FALSE(QFileInfo::exists(versionFolder()));
 }
 
