@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <algorithm>
@@ -187,9 +188,26 @@ TEST_F(EndToEnd, OlderVersionsGoOnceNoProgramRunsFromThem)
     EXPECT_EQ(readTestFile(fRoot + repositoryUpdater), installedUpdater);
 }
 
-TEST_F(EndToEnd, ADamagedArtefactEndsInAnErrorBoxAndTheSelectionOpensAgain)
+struct SiteDamage {
+    const char* name;
+    // The site keeps the file's bytes and gives its recipe another SHA-256 instead.
+    bool otherSha256;
+    // The box's line for the report library: it names the digest that refused its bytes.
+    QString line;
+};
+
+class DamagedArtefact : public EndToEnd, public testing::WithParamInterface<SiteDamage> {};
+
+TEST_P(DamagedArtefact, EndsInAnErrorBoxAndTheSelectionOpensAgain)
 {
-    damageOnSite(QStringLiteral("APP/lib/reportes.dll"), "not the report library");
+    const QString library = QStringLiteral("APP/lib/reportes.dll");
+    if (GetParam().otherSha256) {
+        editPublishedArtefact(library, [](QJsonObject& artefact) {
+            artefact[QStringLiteral("sha256")] = QString(64, u'0');
+        });
+    } else {
+        damageOnSite(library, "not the report library");
+    }
     auto launcher = launch(shortcutArguments);
     EXPECT_EQ(launcher->waitForExit(30s), 0);
     const platform::ProcessId updater = confirmSelection();
@@ -200,7 +218,7 @@ TEST_F(EndToEnd, ADamagedArtefactEndsInAnErrorBoxAndTheSelectionOpensAgain)
     expectInFront(updater, box);
     const QString shown = boxText(box);
     EXPECT_TRUE(shown.contains(QStringLiteral("No es posible descargar correctamente")) &&
-                shown.contains(QStringLiteral("reportes *SHA1 ERROR!")))
+                shown.contains(GetParam().line))
         << shown.toStdString();
     press(box, QStringLiteral("Return"));
     expectInOrder(runLogLines(),
@@ -218,6 +236,12 @@ TEST_F(EndToEnd, ADamagedArtefactEndsInAnErrorBoxAndTheSelectionOpensAgain)
     EXPECT_FALSE(QFileInfo::exists(fRoot + QStringLiteral("repository/APP/lib/reportes.dll")));
     EXPECT_FALSE(QFileInfo::exists(versionFolder() + QStringLiteral("/brevant.exe")));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Site, DamagedArtefact,
+    testing::Values(SiteDamage{"OtherBytes", false, QStringLiteral("reportes *SHA1 ERROR!")},
+                    SiteDamage{"OtherSha256", true, QStringLiteral("reportes *SHA256 ERROR!")}),
+    [](const testing::TestParamInfo<SiteDamage>& info) { return info.param.name; });
 
 TEST_F(EndToEnd, ADownloadedUpdaterRunsFromTheNextLauncherStart)
 {

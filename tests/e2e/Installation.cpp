@@ -18,6 +18,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <map>
 
@@ -145,6 +148,25 @@ void Installation::addToRelease(const QString& fileUri, const QByteArray& conten
 void Installation::damageOnSite(const QString& fileUri, const QByteArray& content) const
 {
     writeTestFile(fSite + QStringLiteral("/platform-api/rest/file/download/") + fileUri, content);
+}
+
+void Installation::editPublishedArtefact(const QString& fileUri,
+                                         const std::function<void(QJsonObject&)>& edit) const
+{
+    const QString file = fSite +
+                         QStringLiteral("/platform-api/rest/voltariinterno/receita/BREVANT/") +
+                         empresaVersion;
+    QJsonObject recipe = QJsonDocument::fromJson(readTestFile(file)).object();
+    QJsonArray artefacts = recipe[QStringLiteral("artefatos")].toArray();
+    for (qsizetype i = 0; i < artefacts.size(); ++i) {
+        QJsonObject artefact = artefacts[i].toObject();
+        if (artefact[QStringLiteral("fileUri")].toString() == fileUri) {
+            edit(artefact);
+            artefacts[i] = artefact;
+        }
+    }
+    recipe[QStringLiteral("artefatos")] = artefacts;
+    writeTestFile(file, QJsonDocument(recipe).toJson());
 }
 
 void Installation::serviceStopped()

@@ -7,9 +7,11 @@
 #include "shared/LaunchIdentity.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -44,6 +46,9 @@ protected:
     void addToRelease(const QString& fileUri, const QByteArray& content) const;
     // Replaces a published file on the site, so that it no longer matches its recipe.
     void damageOnSite(const QString& fileUri, const QByteArray& content) const;
+    // Changes the entry of a published file in the site's recipe of empresaVersion.
+    void editPublishedArtefact(const QString& fileUri,
+                               const std::function<void(QJsonObject&)>& edit) const;
     // Points the update service at a port on 127.0.0.1 where nothing listens.
     static void serviceStopped();
 

@@ -181,8 +181,11 @@ TDownloadOutcome TArtefactDownloader::collectFailures(const TReceitaRestResult& 
             verdict.task != nullptr && verdict.task->Status() == TDownloadState::dsError;
         if (verdict.rejected || failed) {
             const QString reason = failed ? verdict.task->failureReason() : verdict.problem;
+            // The line names the digest that refused the bytes.
+            const bool sha256 = failed && verdict.task->sha256Refused();
             outcome.failures.append(
-                QStringLiteral("  ") + recipe.artefatos[i].nome + QStringLiteral(" *SHA1 ERROR!") +
+                QStringLiteral("  ") + recipe.artefatos[i].nome +
+                (sha256 ? QStringLiteral(" *SHA256 ERROR!") : QStringLiteral(" *SHA1 ERROR!")) +
                 (reason.isEmpty() ? QString() : QStringLiteral(" (") + reason + u')'));
         }
         outcome.diskFull = outcome.diskFull || (failed && verdict.task->diskFull());

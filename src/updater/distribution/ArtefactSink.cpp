@@ -194,8 +194,10 @@ bool TArtefactSink::verify(bool transferEnded)
         noteWriteFailure(0);
     }
     const bool intact = !fWriteFailed && !fOversize && fTemporary.error() == QFileDevice::NoError;
-    const bool wanted = (fExpectedSha1.isEmpty() || fDigest == fExpectedSha1) &&
-                        (fExpectedSha256.isEmpty() || fHash.sha256() == fExpectedSha256);
+    const bool sha1Matches = fExpectedSha1.isEmpty() || fDigest == fExpectedSha1;
+    const bool wanted =
+        sha1Matches && (fExpectedSha256.isEmpty() || fHash.sha256() == fExpectedSha256);
+    fSha256Mismatch = transferEnded && intact && sha1Matches && !wanted;
     if (transferEnded && intact && wanted) {
         if (fValidatorOnDisk) {
             QFile::remove(validatorFile());

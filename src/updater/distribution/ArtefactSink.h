@@ -62,6 +62,9 @@ public:
     qint64 received() const { return fReceived.load(std::memory_order_relaxed); }
     // The digest of the received bytes, once finished.
     const QString& digest() const { return fDigest; }
+    // After verify: whether the whole artefact arrived with the recipe's SHA-1 but another
+    // SHA-256 than the recipe's.
+    bool sha256Mismatch() const { return fSha256Mismatch; }
 
 private:
     void start(const QString& target, const QString& expectedSha1, const QString& expectedSha256);
@@ -88,6 +91,7 @@ private:
     bool fDiskFull = false;
     qint64 fSizeLimit = -1;
     bool fOversize = false;
+    bool fSha256Mismatch = false;
     qint64 fContinuesFrom = 0;
     static constexpr qint64 writeBehindStep = 8 * 1024 * 1024;
     qint64 fWriteBehind = 0;

@@ -117,6 +117,7 @@ bool TDownloadThread::transfer(THttpSession& session, const QUrl& url,
     // arrived goes into the companion once they are in place.
     const bool verified = sink.verify(result.complete);
     fDiskFull = sink.diskFull();
+    fSha256Refused = sink.sha256Mismatch();
     if (verified) {
         fTemporaryFile = sink.temporaryFile();
         fDigest = sink.digest();

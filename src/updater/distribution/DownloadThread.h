@@ -50,6 +50,8 @@ public:
     // Why the download failed, when it was for more than a bad transfer (more bytes than the
     // recipe's size, the artefact's time limit); empty otherwise. Read after the task settled.
     const QString& failureReason() const { return fFailureReason; }
+    // Whether the last try brought the artefact with its SHA-1 but not its SHA-256.
+    bool sha256Refused() const { return fSha256Refused; }
     // Ends the task with status dsComplete when `fetched`, else dsError, and reports `finished`.
     void settle(bool fetched);
 
@@ -66,6 +68,7 @@ private:
     std::atomic<int> fAttempt{0};
     std::atomic_bool fUnderWay{false};
     bool fVerified = false;
+    bool fSha256Refused = false;
     std::atomic_bool fDiskFull{false};
     QString fTemporaryFile;
     QString fTarget;

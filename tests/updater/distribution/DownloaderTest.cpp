@@ -277,7 +277,8 @@ TEST_P(DownloadSha256, IsCheckedBesideTheSha1WhenTheRecipeCarriesIt)
         EXPECT_EQ(outcome.failures, QStringList());
         expectEveryArtefactAsPublished(receita);
     } else {
-        EXPECT_EQ(outcome.failures, QStringList{QStringLiteral("  core *SHA1 ERROR!")});
+        // The line names the digest that refused the bytes.
+        EXPECT_EQ(outcome.failures, QStringList{QStringLiteral("  core *SHA256 ERROR!")});
         EXPECT_FALSE(QFileInfo::exists(library));
         EXPECT_FALSE(QFileInfo::exists(repositoryFile(QStringLiteral("APP/lib/core.dll.sha1"))));
         EXPECT_FALSE(QFileInfo::exists(library + QStringLiteral(".download")));
