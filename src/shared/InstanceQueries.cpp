@@ -24,10 +24,11 @@ TAppInstances& processInstances()
     return instances;
 }
 
-void registerInstance(TAppInstances& instances, bool aShowSplash)
+bool registerInstance(TAppInstances& instances, bool aShowSplash)
 {
     setSplashEnabled(aShowSplash);
-    instances.CheckMultipleInstances(1);
+    // Returned to, not exited from: the run log gets the program's end line.
+    return instances.CheckInstance(1);
 }
 
 bool isProcessRegistered(const TAppInstances& instances, const QString& exeName)

@@ -11,9 +11,9 @@ void setSplashEnabled(bool enabled);
 // The registry of the updater, the launcher and the ERP client, opened once per process.
 TAppInstances& processInstances();
 
-// Sets splashEnabled and registers this process as the only updater: a second one brings the
-// first one's window to the front and ends with exit code 0.
-void registerInstance(TAppInstances& instances, bool aShowSplash);
+// Sets splashEnabled and registers this process as the only updater: false for a second one,
+// which has brought the first one's window to the front and is to end with exit code 0.
+[[nodiscard]] bool registerInstance(TAppInstances& instances, bool aShowSplash);
 
 // Whether another registered process runs the program `exeName` (case ignored). The calling
 // process is never reported.

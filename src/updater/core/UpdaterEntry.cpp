@@ -41,7 +41,12 @@ int runUpdaterEntry(const TCommandLine& commandLine, const QString& executable,
     if (!enter(commandLine, executable)) {
         return static_cast<int>(TExitCode::noLaunchToken);
     }
-    registerInstance(instances, true);
+    if (!registerInstance(instances, true)) {
+        TRunLog::write(
+            QStringLiteral("ya hay un actualizador o un Brevant en ejecución: se le cede "
+                           "el paso"));
+        return static_cast<int>(TExitCode::ok);
+    }
     initialize();
     return static_cast<int>(TExitCode::ok);
 }

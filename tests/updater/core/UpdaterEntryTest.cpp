@@ -12,6 +12,7 @@
 #include "shared/CommandLine.h"
 #include "shared/LaunchIdentity.h"
 #include "shared/MessageBox.h"
+#include "shared/RunLog.h"
 #include "tns/DefaultTnsFile.h"
 
 #include <QDir>
@@ -108,6 +109,14 @@ TEST_F(UpdaterProgram, ASecondUpdaterGivesWayToTheFirst)
     RunningProgram second(VOLTARI_UPDATER_PATH, {launchToken.toStdString()});
     EXPECT_EQ(second.waitForExit(20s), 0);
     EXPECT_EQ(instances.ProcessIDs(), QList<platform::ProcessId>{running.pid()});
+    // It says so, and its run ends in the log like any other.
+    const QString log = QString::fromUtf8(readTestFile(TRunLog::filePath()));
+    const QString pid = QStringLiteral("[%1] Voltari.bootstrap: ").arg(second.pid());
+    EXPECT_TRUE(log.contains(pid + QStringLiteral("ya hay un actualizador o un Brevant en "
+                                                  "ejecución: se le cede el paso")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(pid + QStringLiteral("fin de Voltari.bootstrap: código de salida 0")))
+        << log.toStdString();
 }
 
 TEST_F(UpdaterProgram, AnErrorThatLeavesTheControllerIsShownAndEndsWithOne)
