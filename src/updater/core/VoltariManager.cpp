@@ -158,6 +158,10 @@ TVoltariManager::CycleEnd TVoltariManager::updateAndRun()
         TRunLog::write(errors.isEmpty() ? QStringLiteral("cliente iniciado")
                                         : QStringLiteral("cliente: ") + errors);
         if (errors.isEmpty()) {
+            // The user already works in the client: the splash goes before the installation is
+            // tidied, whose lines then reach the run log only.
+            TfSplashWindow::HideSplash(true);
+            setSplashEnabled(false);
             const TRunPhase cleanUp(QStringLiteral("limpieza"));
             fservice->cleanUpInstallation();
         } else {

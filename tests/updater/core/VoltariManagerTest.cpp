@@ -1,11 +1,14 @@
 #include "core/VoltariManager.h"
 
 #include "SplashRecorder.h"
+#include "TestFiles.h"
 #include "UpdateInstallation.h"
 #include "Waiting.h"
 #include "dbconfig/OracleSession.h"
 #include "records/DTPRegistry.h"
+#include "shared/RunLog.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -14,6 +17,19 @@ using namespace std::chrono_literals;
 
 // The controller over the installation of the update tests; the selection dialog is answered
 // by the test, which sees the record it is handed.
+// The run log's lines of the installation's tidying, as the splash would have shown them.
+QStringList housekeepingLines()
+{
+    QStringList found;
+    for (const QString& line : QString::fromUtf8(readTestFile(TRunLog::filePath())).split(u'\n')) {
+        const qsizetype at = line.indexOf(QStringLiteral(": limpieza"));
+        if (at >= 0) {
+            found.append(line.mid(at + 2).trimmed());
+        }
+    }
+    return found;
+}
+
 class Controller : public UpdateInstallation {
 protected:
     void TearDown() override
@@ -81,11 +97,12 @@ TEST_F(Controller, AConfirmedSelectionUpdatesAndStartsTheClientWithAllParameters
     EXPECT_EQ(TDTPRegistry::getBaseDados(), QStringLiteral("EMPRESA1"));
     EXPECT_EQ(splash.lines.first(), QStringLiteral("buscando config. de bases...|new|0|0"));
     EXPECT_TRUE(splash.lines.contains(QStringLiteral("probando repository EMPRESA1|new|0|0")));
-    // The hand-over, then the tidying of the installation, which had nothing to remove.
-    ASSERT_GE(splash.lines.size(), 2);
-    EXPECT_EQ(splash.lines[splash.lines.size() - 2], QStringLiteral("Aguarde...|new|100|100"));
-    EXPECT_EQ(splash.lines.last(),
-              QStringLiteral("limpieza: 0 versiones y 0 archivos eliminados|new|0|0"));
+    // The hand-over ends the splash; the tidying of the installation, which had nothing to
+    // remove, comes after it, in the run log only.
+    EXPECT_EQ(splash.lines.last(), QStringLiteral("Aguarde...|new|100|100"));
+    EXPECT_EQ(splash.linesWhenGone, splash.lines.size());
+    EXPECT_EQ(housekeepingLines(), QStringList{QStringLiteral("limpieza: 0 versiones y 0 archivos "
+                                                              "eliminados")});
 }
 
 TEST_F(Controller, OnlyAClientThatShowedItsWindowLetsOlderVersionsGo)
@@ -119,6 +136,7 @@ TEST_F(Controller, OnlyAClientThatShowedItsWindowLetsOlderVersionsGo)
         TVoltariManager controller(commandLine({QStringLiteral("/LOGONDATABASE=STANDIN"),
                                                 QStringLiteral("/SCHEMA=EMPRESA1"), launchToken}),
                                    fInstances);
+        QFile::remove(TRunLog::filePath());
         const SplashRecorder splash;
         controller.start(true);
         QStringList folders = QDir(fRoot + QStringLiteral("boot"))
@@ -126,7 +144,7 @@ TEST_F(Controller, OnlyAClientThatShowedItsWindowLetsOlderVersionsGo)
         folders.removeOne(empresaVersion);
         folders.removeOne(QStringLiteral("shared"));
         EXPECT_EQ(folders, item.folders);
-        EXPECT_EQ(splash.textsStartingWith(QStringLiteral("limpieza")), item.housekeeping);
+        EXPECT_EQ(housekeepingLines(), item.housekeeping);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "shared/InstanceQueries.h"
 
 #include <QStringList>
+#include <optional>
 
 // Binds the splash to a recorder for the life of the object: every shown action as
 // "text|newLine|pos|max".
@@ -21,6 +22,8 @@ public:
     }
 
     QStringList lines;
+    // How many lines the splash had shown when it was first taken down.
+    std::optional<qsizetype> linesWhenGone;
 
     QStringList textsStartingWith(const QString& prefix) const
     {
@@ -38,6 +41,14 @@ private:
         explicit View(SplashRecorder& owner)
             : fOwner(owner)
         {}
+        ~View() override
+        {
+            if (!fOwner.linesWhenGone) {
+                fOwner.linesWhenGone = fOwner.lines.size();
+            }
+        }
+        View(const View&) = delete;
+        View& operator=(const View&) = delete;
         void showAction(const QString& action, bool aNewLine, int aPos, int aMax) override
         {
             fOwner.lines.append(
