@@ -11,6 +11,7 @@
 #include "shared/LaunchIdentity.h"
 #include "shared/ProgramGuard.h"
 #include "shared/RunLog.h"
+#include "shared/widgets/QtSpanishTexts.h"
 #include "shared/widgets/WidgetMessageBoxes.h"
 #include "tns/ui/SelecaoBase.h"
 
@@ -82,6 +83,7 @@ int runUpdater(int argc, char* argv[])
     }
     QApplication app(argc, argv);
     prepareProgram();
+    installQtSpanishTexts();
     // The style's own icons. Asking the desktop's icon theme first walks every folder of the
     // theme for each icon the windows show (hundreds of folders, thousands of file look-ups)
     // before the selection dialog can appear. An empty list would stand for the system's

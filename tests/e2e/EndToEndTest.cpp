@@ -332,6 +332,9 @@ TEST_F(EndToEnd, ASecondLauncherWhileAnUpdaterRunsGetsItsBoxAndExitCodeOne)
     const platform::WindowHandle box =
         waitForWindow(second->pid(), QStringLiteral("Parar atualizador?"));
     ASSERT_NE(box, 0u) << "the second launcher showed no box";
+    // Qt's own button texts are Spanish too (the copy lists the buttons).
+    const QString shown = boxText(box);
+    EXPECT_TRUE(shown.contains(QStringLiteral("Aceptar"))) << shown.toStdString();
     press(box, QStringLiteral("Return"));
     EXPECT_EQ(second->waitForExit(30s), 1);
     EXPECT_EQ(registered(updaterExeName), QList<platform::ProcessId>{updater});

@@ -129,7 +129,10 @@ TEST_F(UpdaterProgram, AnErrorThatLeavesTheControllerIsShownAndEndsWithOne)
     const platform::WindowHandle box = waitForWindow(updater.pid(), QStringLiteral("Voltari"));
     ASSERT_NE(box, 0u) << "no error box";
     expectInFront(updater.pid(), box);
-    EXPECT_TRUE(boxText(box).contains(QStringLiteral("Archivo TNSNAMES.ORA dañado o corrompido.")));
+    const QString shown = boxText(box);
+    EXPECT_TRUE(shown.contains(QStringLiteral("Archivo TNSNAMES.ORA dañado o corrompido.")));
+    // Qt's own button texts are Spanish too (the copy lists the buttons).
+    EXPECT_TRUE(shown.contains(QStringLiteral("Aceptar"))) << shown.toStdString();
     press(box, QStringLiteral("Return"));
     // 1, not the 128 + signal of a program that died on its way out.
     EXPECT_EQ(updater.waitForExit(20s), 1);
