@@ -1,12 +1,15 @@
 // The start-up as the user sees it, against yardsticks measured in the same rounds: a bare Qt
-// dialog program's exec -> its dialog on screen; Brevant.exe's exec -> the splash on screen ->
-// the selection dialog on screen; Ok pressed (an XTest key) -> the client's window on screen,
-// with the release already laid out; the updater started alone, as the launcher starts it, ->
-// splash -> selection (the launcher's share of the figures above is the difference); the
-// installed client's own exec, with the parameters the updater gives it -> its window on screen.
-// One observer on its own X connection asks the desktop every half millisecond for every figure.
-// Usage: startup-bench RUNS BARE_DIALOG INSTALL_ROOT VERSION LOGON_DATABASE SCHEMA
-//        (under an X display with a window manager, in the sandbox of run-startup-bench)
+// dialog program's exec -> its dialog on screen; the same program that first logs on to the
+// database with the updater's driver and reads one row -> its dialog on screen; Brevant.exe's exec
+// -> the splash on screen -> the selection dialog on screen; Ok pressed (an XTest key) -> the
+// client's window on screen, with the release already laid out; the updater started alone, as the
+// launcher starts it, -> splash -> selection (the launcher's share of the figures above is the
+// difference); the installed client's own exec, with the parameters the updater gives it -> its
+// window on screen. One observer on its own X connection asks the desktop every half millisecond
+// for every figure. Usage: startup-bench RUNS BARE_DIALOG INSTALL_ROOT VERSION LOGON_DATABASE
+// SCHEMA HOST PORT
+//        DATABASE   (under an X display with a window manager, in the sandbox of
+//        run-startup-bench; the last three are where the logon yardstick logs on)
 #include "Desktop.h"
 #include "shared/LaunchIdentity.h"
 
@@ -124,6 +127,7 @@ private:
 
 struct Setup {
     std::string bareDialog;
+    std::vector<std::string> logonArguments;
     std::string launcher;
     std::string client;
     std::string versionFolder;
@@ -137,6 +141,7 @@ struct Setup {
 
 struct Round {
     double bare = 0;
+    double logonBare = 0;
     double splash = 0;
     double selection = 0;
     double updaterSplash = 0;
@@ -165,6 +170,14 @@ Round runRound(const Setup& setup, Desktop& desktop, Processes& processes)
         const Clock::time_point start = Clock::now();
         const pid_t bare = processes.start({setup.bareDialog});
         round.bare = millisecondsBetween(start, desktop.await({bareTitle})[0].at);
+        processes.end(bare);
+    }
+    {
+        std::vector<std::string> command{setup.bareDialog};
+        command.insert(command.end(), setup.logonArguments.begin(), setup.logonArguments.end());
+        const Clock::time_point start = Clock::now();
+        const pid_t bare = processes.start(command);
+        round.logonBare = millisecondsBetween(start, desktop.await({bareTitle})[0].at);
         processes.end(bare);
     }
     {
@@ -256,9 +269,9 @@ void printFigures(const char* what, const Figures& f)
 
 int main(int argc, char* argv[])
 {
-    if (argc != 7) {
+    if (argc != 10) {
         std::fprintf(stderr, "usage: startup-bench RUNS BARE_DIALOG INSTALL_ROOT VERSION "
-                             "LOGON_DATABASE SCHEMA\n");
+                             "LOGON_DATABASE SCHEMA HOST PORT DATABASE\n");
         return 2;
     }
     const int runs = std::max(1, std::atoi(argv[1]));
@@ -268,6 +281,7 @@ int main(int argc, char* argv[])
     const std::string schema = std::string("/SCHEMA=") + argv[6];
     Setup setup;
     setup.bareDialog = argv[2];
+    setup.logonArguments = {"--logon", argv[7], argv[8], argv[9]};
     setup.launcher = root + "/Brevant.exe";
     setup.updater = root + "/boot/shared/Voltari.bootstrap.exe";
     setup.versionFolder = root + "/boot/" + version;
@@ -290,12 +304,13 @@ int main(int argc, char* argv[])
         for (int run = 1; run <= runs; ++run) {
             Round round = runRound(setup, desktop, processes);
             rounds.push_back(round);
-            std::printf("round %2d: bare %6.1f | splash %6.1f  selection %6.1f | Ok -> client "
+            std::printf("round %2d: bare %6.1f  with logon %6.1f | splash %6.1f  selection %6.1f | "
+                        "Ok -> client "
                         "%6.1f  -> splash gone %6.1f | updater alone: splash %6.1f  selection "
                         "%6.1f | client alone %6.1f ms\n",
-                        run, round.bare, round.splash, round.selection, round.okToClient,
-                        round.splashAfterClient, round.updaterSplash, round.updaterSelection,
-                        round.client);
+                        run, round.bare, round.logonBare, round.splash, round.selection,
+                        round.okToClient, round.splashAfterClient, round.updaterSplash,
+                        round.updaterSelection, round.client);
             std::fflush(stdout);
         }
         const Figures bare = figuresOf(rounds, &Round::bare);
@@ -305,6 +320,8 @@ int main(int argc, char* argv[])
         const Figures client = figuresOf(rounds, &Round::client);
         std::printf("\n%d rounds\n", runs);
         printFigures("bare dialog: exec -> dialog viewable", bare);
+        const Figures logonBare = figuresOf(rounds, &Round::logonBare);
+        printFigures("logon, one row, dialog: exec -> viewable", logonBare);
         printFigures("Brevant.exe: exec -> splash viewable", splash);
         printFigures("Brevant.exe: exec -> selection viewable", selection);
         printFigures("updater alone: exec -> splash viewable",
@@ -317,12 +334,15 @@ int main(int argc, char* argv[])
         const double a = selection.median / bare.median;
         const double b = splash.median / bare.median;
         const double c = okToClient.median - client.median;
+        const double d = selection.median / logonBare.median;
         std::printf("\nA  selection / bare  = %.2f  (goal <= 2.00)   %s\n", a,
                     a <= 2.0 ? "met" : "missed");
         std::printf("B  splash / bare     = %.2f  (goal <= 1.50)   %s\n", b,
                     b <= 1.5 ? "met" : "missed");
-        std::printf("C  Ok -> client - client alone = %+.1f ms  (goal <= +100 ms)   %s\n", c,
-                    c <= 100.0 ? "met" : "missed");
+        std::printf("C  Ok -> client - client alone = %+.1f ms  (goal <= +50 ms)   %s\n", c,
+                    c <= 50.0 ? "met" : "missed");
+        std::printf("D  selection / logon yardstick = %.2f  (goal <= 1.00)   %s\n", d,
+                    d <= 1.0 ? "met" : "missed");
     } catch (const std::exception& error) {
         std::fprintf(stderr, "startup-bench: %s\n", error.what());
         return 1;
