@@ -2,6 +2,7 @@
 #include "core/UpdaterEntry.h"
 #include "core/VoltariManager.h"
 #include "core/ui/SplashForm.h"
+#include "dbconfig/DatabaseSelection.h"
 #include "dbconfig/ui/DesktopWebBrowser.h"
 #include "platform/GroupSharing.h"
 #include "platform/ParentConsole.h"
@@ -93,6 +94,7 @@ int runUpdater(int argc, char* argv[])
     bindDesktopWebBrowser();
     // Declared after the application object: the splash goes first on every way out.
     const TSplashBinding splash = TSplashForm::registerAsSplash();
+    TVoltariManager::setLogOnAhead(&TDatabaseSelection::startLogOnAhead);
     TVoltariManager::setSelectionDialog([](TSQLOracleConnection& R, bool aAbreParaSelecao,
                                            std::shared_ptr<TOracleSession>& session) {
         return TfSelecaoBase::getDefaultConnection(R, aAbreParaSelecao, &session);

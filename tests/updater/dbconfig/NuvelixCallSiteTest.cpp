@@ -15,6 +15,7 @@
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <mutex>
 #include <optional>
 
 // The schemas' configuration comes from the Oracle stand-in that ctest starts for this program;
@@ -132,11 +133,16 @@ class ApplicationAnswer : public NuvelixCallSiteTest,
 TEST_P(ApplicationAnswer, DecidesBetweenTheApplicationAndTheProductPage)
 {
     LocalHttpServer server;
+    // Written on the server's thread; the reply alone would not order it for the race checker.
+    std::mutex seenLock;
     std::string path;
     std::string agent;
     server.routes().Get(".*", [&](const httplib::Request& request, httplib::Response& response) {
-        path = request.path;
-        agent = request.get_header_value("User-Agent");
+        {
+            const std::lock_guard guard(seenLock);
+            path = request.path;
+            agent = request.get_header_value("User-Agent");
+        }
         response.status = GetParam().status;
         if (GetParam().status == 401) {
             response.set_header("WWW-Authenticate", "Basic realm=\"nuvelix\"");
@@ -152,8 +158,11 @@ TEST_P(ApplicationAnswer, DecidesBetweenTheApplicationAndTheProductPage)
     TNuvelixCallSite site;
     const TUrlResponse response = site.callNuvelix(schema, QStringLiteral("STANDIN"));
 
-    EXPECT_EQ(path, "/BrevantX/");
-    EXPECT_EQ(agent, "Nuvelix");
+    {
+        const std::lock_guard guard(seenLock);
+        EXPECT_EQ(path, "/BrevantX/");
+        EXPECT_EQ(agent, "Nuvelix");
+    }
     EXPECT_EQ(response.TipoResposta, GetParam().expected);
     EXPECT_EQ(response.Url, GetParam().expected == TTipoResposta::trComProdutoOnLine
                                 ? applicationAddress(server.port())

@@ -75,10 +75,12 @@ protected:
     // The server process serving the session.
     static qint64 backendOf(const TOracleApi& api)
     {
-        QSqlQuery query(api.oracleSession()->database());
-        return query.exec(QStringLiteral("select pg_backend_pid()")) && query.next()
-                   ? query.value(0).toLongLong()
-                   : -1;
+        return api.oracleSession()->withDatabase([](const QSqlDatabase& database) {
+            QSqlQuery query(database);
+            return query.exec(QStringLiteral("select pg_backend_pid()")) && query.next()
+                       ? query.value(0).toLongLong()
+                       : qint64{-1};
+        });
     }
 
     // How many lines the server has logged for that server process: every statement it
@@ -95,13 +97,15 @@ protected:
     {
         TOracleSession session;
         EXPECT_EQ(session.logOn(QStringLiteral("STANDIN")), std::nullopt);
-        QSqlQuery query(session.database());
-        EXPECT_TRUE(query.exec(statement));
-        QStringList rows;
-        while (query.next()) {
-            rows << query.value(0).toString();
-        }
-        return rows;
+        return session.withDatabase([&](const QSqlDatabase& database) {
+            QSqlQuery query(database);
+            EXPECT_TRUE(query.exec(statement));
+            QStringList rows;
+            while (query.next()) {
+                rows << query.value(0).toString();
+            }
+            return rows;
+        });
     }
 
     std::map<QString, QString> fState;
