@@ -4,8 +4,11 @@
 #include <future>
 
 TSessionThread::TSessionThread()
-    : fThread([this] { serve(); })
-{}
+    : fThread(QThread::create([this] { serve(); }))
+{
+    fThread->setObjectName(QStringLiteral("oracle-session"));
+    fThread->start();
+}
 
 TSessionThread::~TSessionThread()
 {
@@ -14,12 +17,13 @@ TSessionThread::~TSessionThread()
         fEnding = true;
     }
     fChanged.notify_one();
-    fThread.join();
+    fServedSeen.wait();
+    fThread->wait();
 }
 
 void TSessionThread::run(const std::function<void()>& work)
 {
-    if (std::this_thread::get_id() == fThread.get_id()) {
+    if (QThread::currentThread() == fThread.get()) {
         work();
         return;
     }
@@ -53,6 +57,8 @@ void TSessionThread::serve()
             std::unique_lock guard(fLock);
             fChanged.wait(guard, [this] { return fEnding || !fWork.empty(); });
             if (fWork.empty()) {
+                guard.unlock();
+                fServed.set_value();
                 return;
             }
             work = std::move(fWork.front());
