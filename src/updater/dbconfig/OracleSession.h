@@ -51,12 +51,13 @@ private:
     // raised here.
     void runOnThread(const std::function<void()>& work) const;
     std::optional<QString> logOnHere(const QString& netServiceName);
+    TSessionThread& thread() const;
 
     QString fName;
     // Touched on the session's thread only.
     QSqlDatabase fDatabase;
     bool fAdded = false;
-    std::unique_ptr<TSessionThread> fThread;
+    mutable std::unique_ptr<TSessionThread> fThread;
     // The logon startLogOn began, until a logOn takes its outcome or other work passes it.
     QString fStartedName;
     std::future<std::optional<QString>> fStarted;
