@@ -48,8 +48,7 @@ auto readQuery(const TOracleSession& session, const QString& statement, Read rea
 }
 
 // Only a value that differs is written: a logon begun ahead may be reading the environment on
-// its session's thread meanwhile, and writing it while another thread reads it can crash the
-// reader (the C library's environment is not guarded). The logon begun ahead sets these first.
+// its session's thread meanwhile.
 bool setVariable(const char* name, const QString& value)
 {
     if (qEnvironmentVariableIsSet(name) && qEnvironmentVariable(name) == value) {

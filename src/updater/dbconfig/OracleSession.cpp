@@ -20,15 +20,13 @@ QString uniqueConnectionName()
 
 TOracleSession::TOracleSession()
     : fName(uniqueConnectionName())
+    , fThread(std::make_unique<TSessionThread>())
 {}
 
 TOracleSession::~TOracleSession()
 {
     if (fStarted.valid()) {
         fStarted.wait();
-    }
-    if (!fThread) {
-        return;
     }
     runOnThread([this] {
         if (!fAdded) {
@@ -41,20 +39,9 @@ TOracleSession::~TOracleSession()
     });
 }
 
-TSessionThread& TOracleSession::thread() const
-{
-    // Made at the first work: a thread's start reads the environment, which the user-interface
-    // thread writes while it prepares a selection (see TOracleApi::isOracleHomeValid); a
-    // session nobody uses starts none.
-    if (!fThread) {
-        fThread = std::make_unique<TSessionThread>();
-    }
-    return *fThread;
-}
-
 void TOracleSession::runOnThread(const std::function<void()>& work) const
 {
-    thread().run(work);
+    fThread->run(work);
 }
 
 std::optional<QString> TOracleSession::logOn(const QString& netServiceName)
@@ -79,7 +66,7 @@ void TOracleSession::startLogOn(const QString& netServiceName)
     auto promise = std::make_shared<std::promise<std::optional<QString>>>();
     fStarted = promise->get_future();
     fStartedName = netServiceName;
-    thread().post([this, promise, netServiceName] {
+    fThread->post([this, promise, netServiceName] {
         try {
             promise->set_value(logOnHere(netServiceName));
         } catch (...) {

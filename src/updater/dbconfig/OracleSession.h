@@ -51,13 +51,12 @@ private:
     // raised here.
     void runOnThread(const std::function<void()>& work) const;
     std::optional<QString> logOnHere(const QString& netServiceName);
-    TSessionThread& thread() const;
 
     QString fName;
     // Touched on the session's thread only.
     QSqlDatabase fDatabase;
     bool fAdded = false;
-    mutable std::unique_ptr<TSessionThread> fThread;
+    std::unique_ptr<TSessionThread> fThread;
     // The logon startLogOn began, until a logOn takes its outcome or other work passes it.
     QString fStartedName;
     std::future<std::optional<QString>> fStarted;
