@@ -4,11 +4,8 @@
 #include <future>
 
 TSessionThread::TSessionThread()
-    : fThread(QThread::create([this] { serve(); }))
-{
-    fThread->setObjectName(QStringLiteral("oracle-session"));
-    fThread->start();
-}
+    : fThread([this] { serve(); })
+{}
 
 TSessionThread::~TSessionThread()
 {
@@ -17,13 +14,12 @@ TSessionThread::~TSessionThread()
         fEnding = true;
     }
     fChanged.notify_one();
-    fServedSeen.wait();
-    fThread->wait();
+    fThread.join();
 }
 
 void TSessionThread::run(const std::function<void()>& work)
 {
-    if (QThread::currentThread() == fThread.get()) {
+    if (std::this_thread::get_id() == fThread.get_id()) {
         work();
         return;
     }
@@ -57,8 +53,6 @@ void TSessionThread::serve()
             std::unique_lock guard(fLock);
             fChanged.wait(guard, [this] { return fEnding || !fWork.empty(); });
             if (fWork.empty()) {
-                guard.unlock();
-                fServed.set_value();
                 return;
             }
             work = std::move(fWork.front());

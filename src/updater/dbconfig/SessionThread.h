@@ -1,17 +1,14 @@
 #pragma once
 
-#include <QThread>
 #include <condition_variable>
 #include <deque>
 #include <functional>
-#include <future>
-#include <memory>
 #include <mutex>
+#include <thread>
 
 // A thread of its own that runs the work handed to it one piece at a time, in the order it came.
-// A Qt thread (Qt's database drivers want one of Qt's own) that serves its own queue, not an
-// event loop: it serves also while the application object is being taken down, when Qt delivers
-// no event to other threads.
+// A thread of the standard library with its own queue, not a Qt event loop: it serves also while
+// the application object is being taken down, when Qt delivers no event to other threads.
 class TSessionThread final {
 public:
     TSessionThread();
@@ -33,9 +30,5 @@ private:
     std::condition_variable fChanged;
     std::deque<std::function<void()>> fWork;
     bool fEnding = false;
-    // Kept when the serving ends: waiting for it orders the thread's last steps before the end
-    // for the race checker too, which does not see into Qt's wait for a thread.
-    std::promise<void> fServed;
-    std::future<void> fServedSeen = fServed.get_future();
-    std::unique_ptr<QThread> fThread;
+    std::thread fThread;
 };
