@@ -2,7 +2,6 @@
 #include "core/UpdaterEntry.h"
 #include "core/VoltariManager.h"
 #include "core/ui/SplashForm.h"
-#include "dbconfig/DatabaseSelection.h"
 #include "dbconfig/ui/DesktopWebBrowser.h"
 #include "platform/GroupSharing.h"
 #include "platform/ParentConsole.h"
@@ -94,7 +93,6 @@ int runUpdater(int argc, char* argv[])
     bindDesktopWebBrowser();
     // Declared after the application object: the splash goes first on every way out.
     const TSplashBinding splash = TSplashForm::registerAsSplash();
-    TVoltariManager::setLogOnAhead(&TDatabaseSelection::startLogOnAhead);
     TVoltariManager::setSelectionDialog([](TSQLOracleConnection& R, bool aAbreParaSelecao,
                                            std::shared_ptr<TOracleSession>& session) {
         return TfSelecaoBase::getDefaultConnection(R, aAbreParaSelecao, &session);

@@ -20,12 +20,6 @@ TVoltariManager::SelectionDialog& selectionDialog()
     return dialog;
 }
 
-TVoltariManager::LogOnAhead& logOnAhead()
-{
-    static TVoltariManager::LogOnAhead begin;
-    return begin;
-}
-
 std::mutex& instanceLock()
 {
     static std::mutex lock;
@@ -48,11 +42,6 @@ void splashLine(const QString& text, int aPos = 0, int aMax = 0)
 void TVoltariManager::setSelectionDialog(SelectionDialog dialog)
 {
     selectionDialog() = std::move(dialog);
-}
-
-void TVoltariManager::setLogOnAhead(LogOnAhead begin)
-{
-    logOnAhead() = std::move(begin);
 }
 
 TVoltariManager* TVoltariManager::getInstance()
@@ -79,31 +68,12 @@ TVoltariManager::~TVoltariManager() = default;
 
 void TVoltariManager::start(bool aAbreParaSelecao)
 {
-    beginLogOnAhead();
     CycleEnd end = CycleEnd::SelectAgain;
     while (end == CycleEnd::SelectAgain) {
         splashLine(QStringLiteral("buscando config. de bases..."));
         end = selectDatabase(aAbreParaSelecao) ? updateAndRun() : CycleEnd::Finished;
     }
     TfSplashWindow::HideSplash(true);
-}
-
-void TVoltariManager::beginLogOnAhead() const
-{
-    // The selection's first logon goes on while the splash is made and painted and the dialog
-    // built: begun after the splash, it would leave the dialog later by more than the splash
-    // gains. It is to the database the selection starts from (see selectDatabase).
-    const LogOnAhead& begin = logOnAhead();
-    if (!begin) {
-        return;
-    }
-    QString logonDatabase;
-    QString schema;
-    if (!fCommandLine.paramValue(logonDatabaseParam, logonDatabase) ||
-        !fCommandLine.paramValue(schemaParam, schema)) {
-        logonDatabase = TDTPRegistry::getDatabaseConection();
-    }
-    begin(logonDatabase);
 }
 
 bool TVoltariManager::selectDatabase(bool aAbreParaSelecao)

@@ -28,10 +28,6 @@ public:
     using SelectionDialog = std::function<bool(TSQLOracleConnection& R, bool aAbreParaSelecao,
                                                std::shared_ptr<TOracleSession>& session)>;
     static void setSelectionDialog(SelectionDialog dialog);
-    // Begins, as the cycle of selections starts, the logon the selection dialog will make
-    // first, to the net service name given.
-    using LogOnAhead = std::function<void(const QString& logonDatabase)>;
-    static void setLogOnAhead(LogOnAhead begin);
 
     // The process's controller for its own command line, made on first use.
     static TVoltariManager* getInstance();
@@ -69,7 +65,6 @@ public:
 private:
     enum class CycleEnd { Finished, SelectAgain };
 
-    void beginLogOnAhead() const;
     bool selectDatabase(bool aAbreParaSelecao);
     void logChoice() const;
     TRetornoExecucao update();

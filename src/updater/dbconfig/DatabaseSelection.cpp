@@ -1,7 +1,6 @@
 #include "DatabaseSelection.h"
 
 #include "HostConfiguration.h"
-#include "OracleSession.h"
 #include "platform/UserFolders.h"
 #include "records/DTPRegistry.h"
 #include "tns/DefaultTnsFile.h"
@@ -46,19 +45,6 @@ QString resolvedPath(QString path, TDatabaseSelection::PathStyle style)
         names.append(name);
     }
     return start + names.join(u'/');
-}
-
-// The logon begun ahead, for the user-interface thread's selections.
-std::shared_ptr<TOracleSession>& logOnAhead()
-{
-    static std::shared_ptr<TOracleSession> session;
-    return session;
-}
-
-QString& logOnAheadName()
-{
-    static QString name;
-    return name;
 }
 
 } // namespace
@@ -149,35 +135,7 @@ std::optional<QString> TDatabaseSelection::logOn(int entry)
 {
     const TTNSEntry& chosen = fEntries.at(entry);
     fTnsHost = chosen.Host;
-    if (logOnAhead()) {
-        if (logOnAheadName().compare(chosen.value, Qt::CaseInsensitive) == 0) {
-            fOracleApi.setOracleSession(std::exchange(logOnAhead(), nullptr));
-        } else {
-            dropLogOnAhead();
-        }
-    }
     return fOracleApi.tryLogOn(chosen.value);
-}
-
-void TDatabaseSelection::startLogOnAhead(const QString& netServiceName)
-{
-    dropLogOnAhead();
-    if (netServiceName.isEmpty()) {
-        return;
-    }
-    // The Oracle client reads where the TNS file is from the environment, set here before the
-    // session's thread logs on.
-    TDatabaseSelection().prepare();
-    auto session = std::make_shared<TOracleSession>();
-    session->startLogOn(netServiceName);
-    logOnAhead() = std::move(session);
-    logOnAheadName() = netServiceName;
-}
-
-void TDatabaseSelection::dropLogOnAhead()
-{
-    logOnAhead().reset();
-    logOnAheadName().clear();
 }
 
 void TDatabaseSelection::logOff()

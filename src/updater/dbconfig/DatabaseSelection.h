@@ -55,15 +55,8 @@ public:
     int entryIndex(const QString& netServiceName) const;
 
     // Logs on to the entry, leaving any earlier logon first; the database's text when the logon
-    // is refused. A logon begun ahead for the entry's name is taken over instead.
+    // is refused.
     std::optional<QString> logOn(int entry);
-
-    // Begins, on a session's own thread, the logon that the next selection will make first
-    // (to the net service name it was started for or remembers), so that it goes on while the
-    // splash and the dialog are made: the TNS file in use is settled first, as prepare does.
-    // The next logOn to that name takes it over; dropLogOnAhead ends one no selection took.
-    static void startLogOnAhead(const QString& netServiceName);
-    static void dropLogOnAhead();
     void logOff();
     // The host of the entry logged on to last, for which "the same host as the TNS entry"
     // stands.

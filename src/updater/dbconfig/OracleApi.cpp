@@ -29,32 +29,18 @@ QString quotedLiteral(const QString& text)
     return u'\'' + doubled + u'\'';
 }
 
-// Runs a statement that must succeed and gives what `read` makes of its rows, both on the
-// session's thread; a failure raises the database's text.
-template <typename Read>
-auto readQuery(const TOracleSession& session, const QString& statement, Read read)
+// Runs a statement that must succeed; a failure raises the database's text.
+QSqlQuery openQuery(const TOracleSession& session, const QString& statement)
 {
     if (!session.connected()) {
         throw EOracleError("No hay sesión abierta con la base de datos.");
     }
-    return session.withDatabase([&](const QSqlDatabase& database) {
-        QSqlQuery query(database);
-        query.setForwardOnly(true);
-        if (!query.exec(statement)) {
-            throw EOracleError(query.lastError().text().toStdString());
-        }
-        return read(query);
-    });
-}
-
-// Only a value that differs is written: a logon begun ahead may be reading the environment on
-// its session's thread meanwhile.
-bool setVariable(const char* name, const QString& value)
-{
-    if (qEnvironmentVariableIsSet(name) && qEnvironmentVariable(name) == value) {
-        return true;
+    QSqlQuery query(session.database());
+    query.setForwardOnly(true);
+    if (!query.exec(statement)) {
+        throw EOracleError(query.lastError().text().toStdString());
     }
-    return platform::setEnvironmentVariable(name, value.toStdString());
+    return query;
 }
 
 void showPlain(const QString& text)
@@ -98,29 +84,27 @@ QStringList TOracleApi::getListSchemas()
     if (!fOracleSession->connected()) {
         return schemas;
     }
-    return readQuery(
+    QSqlQuery query = openQuery(
         *fOracleSession,
         QStringList{QStringLiteral("SELECT USERNAME"), QStringLiteral("  FROM SYS.ALL_USERS"),
                     QStringLiteral(" WHERE EXISTS (SELECT null FROM BREVANT.CFGDONO WHERE "
                                    "CNOMEDONO = USERNAME)"),
                     QStringLiteral(" ORDER BY USERNAME")}
-            .join(lineBreak),
-        [&](QSqlQuery& query) {
-            while (query.next()) {
-                schemas << query.value(0).toString();
-            }
-            return schemas;
-        });
+            .join(lineBreak));
+    while (query.next()) {
+        schemas << query.value(0).toString();
+    }
+    return schemas;
 }
 
 bool TOracleApi::solvaneConfigShemaExists(const QString& aSchema)
 {
-    return readQuery(
-        *fOracleSession,
-        QStringLiteral("select count(*) t from ALL_TABLES where "
-                       "table_name = %1 and upper(OWNER) = upper(%2)")
-            .arg(quotedLiteral(QStringLiteral("SOLVANE_CONFIGSCHEMA")), quotedLiteral(aSchema)),
-        [](QSqlQuery& query) { return query.next() && query.value(0).toLongLong() > 0; });
+    QSqlQuery query =
+        openQuery(*fOracleSession, QStringLiteral("select count(*) t from ALL_TABLES where "
+                                                  "table_name = %1 and upper(OWNER) = upper(%2)")
+                                       .arg(quotedLiteral(QStringLiteral("SOLVANE_CONFIGSCHEMA")),
+                                            quotedLiteral(aSchema)));
+    return query.next() && query.value(0).toLongLong() > 0;
 }
 
 QString TOracleApi::getSOLVANE_CONFIGSCHEMA(const QString& aSchema)
@@ -128,16 +112,14 @@ QString TOracleApi::getSOLVANE_CONFIGSCHEMA(const QString& aSchema)
     if (aSchema.isEmpty() || !isUnquotedIdentifier(aSchema) || !fOracleSession->connected()) {
         return baseConErrores;
     }
-    return fOracleSession->withDatabase([&](const QSqlDatabase& database) {
-        QSqlQuery query(database);
-        query.setForwardOnly(true);
-        if (!query.exec(QStringLiteral("SELECT CFGGERA.CVERSCFG FROM %1.CFGGERA").arg(aSchema)) ||
-            !query.next()) {
-            return baseConErrores;
-        }
-        const QVariant version = query.value(0);
-        return version.isNull() ? QString() : version.toString();
-    });
+    QSqlQuery query(fOracleSession->database());
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT CFGGERA.CVERSCFG FROM %1.CFGGERA").arg(aSchema)) ||
+        !query.next()) {
+        return baseConErrores;
+    }
+    const QVariant version = query.value(0);
+    return version.isNull() ? QString() : version.toString();
 }
 
 TConfig_Schema TOracleApi::getVersionOnDatabase(const TSQLOracleConnection& aConfig)
@@ -166,27 +148,26 @@ QString TOracleApi::getAppUrlNuvelix(const QString& Schema, const QString& Logon
     }
     // A logon leaves the earlier one first: every call logs on afresh.
     logOn(LogonDatabase);
-    return readQuery(
-        *fOracleSession,
-        QStringList{QStringLiteral("select servicoappurl"),
-                    QStringLiteral("  from %1.solvane_configschema"),
-                    QStringLiteral("  where produto = 'NUVELIX'")}
-            .join(lineBreak)
-            .arg(Schema),
-        [](QSqlQuery& query) { return query.next() ? query.value(0).toString() : QString(); });
+    QSqlQuery query =
+        openQuery(*fOracleSession, QStringList{QStringLiteral("select servicoappurl"),
+                                               QStringLiteral("  from %1.solvane_configschema"),
+                                               QStringLiteral("  where produto = 'NUVELIX'")}
+                                       .join(lineBreak)
+                                       .arg(Schema));
+    return query.next() ? query.value(0).toString() : QString();
 }
 
 bool TOracleApi::isOracleHomeValid(const QString& aPathApp)
 {
     // This client layer settles on no registered home of its own, so only the folder counts.
     if (TFileManager::directoryExists(aPathApp)) {
-        setVariable("NLS_LANG", QStringLiteral("AMERICAN_AMERICA.WE8ISO8859P1"));
-        setVariable("NLS_DATE_FORMAT", QStringLiteral("DD/MM/YYYY HH24:MI:SS"));
-        setVariable("NLS_NUMERIC_CHARACTERS", QStringLiteral(",."));
-        if (!setVariable("TNS_ADMIN", aPathApp)) {
+        qputenv("NLS_LANG", "AMERICAN_AMERICA.WE8ISO8859P1");
+        qputenv("NLS_DATE_FORMAT", "DD/MM/YYYY HH24:MI:SS");
+        qputenv("NLS_NUMERIC_CHARACTERS", ",.");
+        if (!platform::setEnvironmentVariable("TNS_ADMIN", aPathApp.toStdString())) {
             showPlain(QStringLiteral("TNS_ADMIN não setada"));
         }
-        if (!setVariable("ORACLE_HOME", aPathApp)) {
+        if (!platform::setEnvironmentVariable("ORACLE_HOME", aPathApp.toStdString())) {
             showPlain(QStringLiteral("ORACLE_HOME não setada"));
         }
         TOracleClient::setHomeFolder(aPathApp);

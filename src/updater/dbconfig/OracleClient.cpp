@@ -5,7 +5,6 @@
 #include "tns/DefaultTnsFile.h"
 #include "tns/TNSApi.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
@@ -89,10 +88,7 @@ std::optional<QString> TOracleClient::setNetServiceName(QSqlDatabase& database,
     database.setHostName(entry->host);
     database.setPort(port);
     database.setDatabaseName(entry->service);
-    // A listener that never answers must not hold the user forever. The server lists the
-    // session under the program and its process, for whoever looks at who is connected.
-    database.setConnectOptions(QStringLiteral("connect_timeout=15;application_name=%1-%2")
-                                   .arg(QCoreApplication::applicationName())
-                                   .arg(QCoreApplication::applicationPid()));
+    // A listener that never answers must not hold the user forever.
+    database.setConnectOptions(QStringLiteral("connect_timeout=15"));
     return std::nullopt;
 }

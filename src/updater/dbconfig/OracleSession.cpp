@@ -1,12 +1,10 @@
 #include "OracleSession.h"
 
 #include "OracleClient.h"
-#include "SessionThread.h"
 #include "records/VoltariSettings.h"
 
 #include <QSqlError>
 #include <atomic>
-#include <exception>
 
 namespace {
 
@@ -20,65 +18,24 @@ QString uniqueConnectionName()
 
 TOracleSession::TOracleSession()
     : fName(uniqueConnectionName())
-    , fThread(std::make_unique<TSessionThread>())
 {}
 
 TOracleSession::~TOracleSession()
 {
-    if (fStarted.valid()) {
-        fStarted.wait();
+    if (!fAdded) {
+        return;
     }
-    runOnThread([this] {
-        if (!fAdded) {
-            return;
-        }
-        fDatabase.close();
-        // removeDatabase wants no handle of the connection left.
-        fDatabase = QSqlDatabase();
-        QSqlDatabase::removeDatabase(fName);
-    });
-}
-
-void TOracleSession::runOnThread(const std::function<void()>& work) const
-{
-    fThread->run(work);
+    fDatabase.close();
+    // removeDatabase wants no handle of the connection left.
+    fDatabase = QSqlDatabase();
+    QSqlDatabase::removeDatabase(fName);
 }
 
 std::optional<QString> TOracleSession::logOn(const QString& netServiceName)
 {
-    if (fStarted.valid()) {
-        std::optional<QString> outcome = fStarted.get();
-        // Net service names are names of the TNS file, whose letter case does not count.
-        if (fStartedName.compare(netServiceName, Qt::CaseInsensitive) == 0) {
-            return outcome;
-        }
-    }
-    std::optional<QString> outcome;
-    runOnThread([&] { outcome = logOnHere(netServiceName); });
-    return outcome;
-}
-
-void TOracleSession::startLogOn(const QString& netServiceName)
-{
-    if (fStarted.valid()) {
-        fStarted.wait();
-    }
-    auto promise = std::make_shared<std::promise<std::optional<QString>>>();
-    fStarted = promise->get_future();
-    fStartedName = netServiceName;
-    fThread->post([this, promise, netServiceName] {
-        try {
-            promise->set_value(logOnHere(netServiceName));
-        } catch (...) {
-            promise->set_exception(std::current_exception());
-        }
-    });
-}
-
-std::optional<QString> TOracleSession::logOnHere(const QString& netServiceName)
-{
-    fDatabase.close();
-    // The driver, and the client libraries it brings, load at the first logon, on this thread.
+    logOff();
+    // The driver, and the client libraries it brings, load at the first logon: an updater
+    // shows its splash before anything logs on.
     if (!fAdded) {
         fDatabase = TOracleClient::addConnection(fName);
         fAdded = true;
@@ -100,16 +57,10 @@ std::optional<QString> TOracleSession::logOnHere(const QString& netServiceName)
 
 void TOracleSession::logOff()
 {
-    if (fStarted.valid()) {
-        fStarted.wait();
-        fStarted = {};
-    }
-    runOnThread([this] { fDatabase.close(); });
+    fDatabase.close();
 }
 
 bool TOracleSession::connected() const
 {
-    bool open = false;
-    runOnThread([&] { open = fDatabase.isOpen(); });
-    return open;
+    return fDatabase.isOpen();
 }

@@ -15,7 +15,6 @@
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <mutex>
 #include <optional>
 
 // The schemas' configuration comes from the Oracle stand-in that ctest starts for this program;
@@ -133,16 +132,11 @@ class ApplicationAnswer : public NuvelixCallSiteTest,
 TEST_P(ApplicationAnswer, DecidesBetweenTheApplicationAndTheProductPage)
 {
     LocalHttpServer server;
-    // Written on the server's thread; the reply alone would not order it for the race checker.
-    std::mutex seenLock;
     std::string path;
     std::string agent;
     server.routes().Get(".*", [&](const httplib::Request& request, httplib::Response& response) {
-        {
-            const std::lock_guard guard(seenLock);
-            path = request.path;
-            agent = request.get_header_value("User-Agent");
-        }
+        path = request.path;
+        agent = request.get_header_value("User-Agent");
         response.status = GetParam().status;
         if (GetParam().status == 401) {
             response.set_header("WWW-Authenticate", "Basic realm=\"nuvelix\"");
@@ -158,11 +152,8 @@ TEST_P(ApplicationAnswer, DecidesBetweenTheApplicationAndTheProductPage)
     TNuvelixCallSite site;
     const TUrlResponse response = site.callNuvelix(schema, QStringLiteral("STANDIN"));
 
-    {
-        const std::lock_guard guard(seenLock);
-        EXPECT_EQ(path, "/BrevantX/");
-        EXPECT_EQ(agent, "Nuvelix");
-    }
+    EXPECT_EQ(path, "/BrevantX/");
+    EXPECT_EQ(agent, "Nuvelix");
     EXPECT_EQ(response.TipoResposta, GetParam().expected);
     EXPECT_EQ(response.Url, GetParam().expected == TTipoResposta::trComProdutoOnLine
                                 ? applicationAddress(server.port())

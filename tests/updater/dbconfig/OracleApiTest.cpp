@@ -75,12 +75,10 @@ protected:
     // The server process serving the session.
     static qint64 backendOf(const TOracleApi& api)
     {
-        return api.oracleSession()->withDatabase([](const QSqlDatabase& database) {
-            QSqlQuery query(database);
-            return query.exec(QStringLiteral("select pg_backend_pid()")) && query.next()
-                       ? query.value(0).toLongLong()
-                       : qint64{-1};
-        });
+        QSqlQuery query(api.oracleSession()->database());
+        return query.exec(QStringLiteral("select pg_backend_pid()")) && query.next()
+                   ? query.value(0).toLongLong()
+                   : -1;
     }
 
     // How many lines the server has logged for that server process: every statement it
@@ -97,15 +95,13 @@ protected:
     {
         TOracleSession session;
         EXPECT_EQ(session.logOn(QStringLiteral("STANDIN")), std::nullopt);
-        return session.withDatabase([&](const QSqlDatabase& database) {
-            QSqlQuery query(database);
-            EXPECT_TRUE(query.exec(statement));
-            QStringList rows;
-            while (query.next()) {
-                rows << query.value(0).toString();
-            }
-            return rows;
-        });
+        QSqlQuery query(session.database());
+        EXPECT_TRUE(query.exec(statement));
+        QStringList rows;
+        while (query.next()) {
+            rows << query.value(0).toString();
+        }
+        return rows;
     }
 
     std::map<QString, QString> fState;

@@ -6,8 +6,6 @@
 #include "QtPrinting.h"
 #include "TestFiles.h"
 #include "UnreadableFile.h"
-#include "Waiting.h"
-#include "dbconfig/DatabaseSelection.h"
 #include "dbconfig/HostConfiguration.h"
 #include "dbconfig/OracleSession.h"
 #include "dbconfig/ui/FormConfiguraIp.h"
@@ -27,7 +25,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
@@ -36,8 +33,6 @@
 #include <memory>
 
 namespace {
-
-using namespace std::chrono_literals;
 
 // The test's own profile folder. Not QDir::homePath(): on Windows Qt asks the account for its
 // profile, which every test program of the run shares, rather than the sandbox's HOME.
@@ -193,73 +188,6 @@ TEST_F(Selection, ASingleEntryIsChosenByItselfAndItsSchemasAndVersionFollow)
 
 // The preparation reads the chosen schema's version once, and Ok hands over the logon it read
 // it through, still open, for the update to go on with.
-// The server process serving a session of the stand-in.
-qint64 backendOf(const TOracleSession& session)
-{
-    return session.withDatabase([](const QSqlDatabase& database) {
-        QSqlQuery query(database);
-        return query.exec(QStringLiteral("select pg_backend_pid()")) && query.next()
-                   ? query.value(0).toLongLong()
-                   : qint64{-1};
-    });
-}
-
-// A logon begun ahead, as the updater begins it while its splash shows, is the one the
-// selection goes on with when it is to the entry the selection starts from (letter case aside);
-// one to another name ends unused.
-TEST_F(Selection, ALogonBegunAheadIsTakenOverForItsNameAndEndsOtherwise)
-{
-    writeTns({QStringLiteral("STANDIN"), QStringLiteral("OTRA")});
-    TOracleSession observer;
-    ASSERT_EQ(observer.logOn(QStringLiteral("STANDIN")), std::nullopt);
-    // The server processes of this program's other sessions (other test programs may use the
-    // server meanwhile), known by the name each session gives the server.
-    const auto others = [&] {
-        return observer.withDatabase([](const QSqlDatabase& database) {
-            QSqlQuery query(database);
-            QSet<qint64> pids;
-            if (query.exec(QStringLiteral("select pid from pg_stat_activity where "
-                                          "application_name = (select application_name from "
-                                          "pg_stat_activity where pid = pg_backend_pid()) and "
-                                          "pid <> pg_backend_pid()"))) {
-                while (query.next()) {
-                    pids.insert(query.value(0).toLongLong());
-                }
-            }
-            return pids;
-        });
-    };
-    struct Case {
-        const char* name;
-        QString ahead;
-        bool takenOver;
-    };
-    for (const Case& item : {Case{"the entry's name", QStringLiteral("standin"), true},
-                             Case{"another entry's name", QStringLiteral("OTRA"), false}}) {
-        SCOPED_TRACE(item.name);
-        ASSERT_TRUE(waitUntil([&] { return others().isEmpty(); }, 10s));
-        TDatabaseSelection::startLogOnAhead(item.ahead);
-        qint64 ahead = 0;
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                const QSet<qint64> now = others();
-                ahead = now.size() == 1 ? *now.begin() : 0;
-                return ahead != 0;
-            },
-            10s));
-
-        TSQLOracleConnection R = record(QStringLiteral("STANDIN"), QStringLiteral("EMPRESA1"));
-        std::shared_ptr<TOracleSession> session;
-        whenModalShown([](QWidget* shown) { child<QPushButton>(shown, "btnOK")->click(); });
-        ASSERT_TRUE(TfSelecaoBase::getDefaultConnection(R, true, &session));
-        ASSERT_NE(session, nullptr);
-        EXPECT_EQ(backendOf(*session) == ahead, item.takenOver);
-        // Nothing else stays logged on: the logon begun ahead went on as this one or ended.
-        EXPECT_TRUE(waitUntil([&] { return others().size() == 1; }, 10s)) << others().size();
-        session.reset();
-    }
-}
-
 TEST_F(Selection, ThePreparationReadsTheVersionOnceAndOkHandsOverItsLogon)
 {
     writeTns({QStringLiteral("STANDIN")});
@@ -270,14 +198,9 @@ TEST_F(Selection, ThePreparationReadsTheVersionOnceAndOkHandsOverItsLogon)
     ASSERT_NE(session, nullptr);
     ASSERT_TRUE(session->connected());
 
-    const qint64 pid = session->withDatabase([](const QSqlDatabase& database) {
-        QSqlQuery query(database);
-        return query.exec(QStringLiteral("select pg_backend_pid()")) && query.next()
-                   ? query.value(0).toLongLong()
-                   : qint64{-1};
-    });
-    ASSERT_GT(pid, 0);
-    const QByteArray backend = '[' + QByteArray::number(pid) + ']';
+    QSqlQuery query(session->database());
+    ASSERT_TRUE(query.exec(QStringLiteral("select pg_backend_pid()")) && query.next());
+    const QByteArray backend = '[' + QByteArray::number(query.value(0).toLongLong()) + ']';
     QFile log(oracleStandinState().at(QStringLiteral("VOLTARI_STANDIN_LOG")));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     qsizetype versionReads = 0;

@@ -51,8 +51,6 @@ bool TfSelecaoBase::getDefaultConnection(TSQLOracleConnection& R, bool aAbrePara
                                          std::shared_ptr<TOracleSession>* session)
 {
     Q_UNUSED(aAbreParaSelecao) // the dialog is shown on every call
-    // A logon begun ahead that this selection did not take ends with it.
-    const auto dropAhead = qScopeGuard([] { TDatabaseSelection::dropLogOnAhead(); });
     TfSelecaoBase dialog(dialogOwner());
     // The box tells the true reason: the TNS text for a fault of the TNS file only.
     try {
